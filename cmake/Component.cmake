@@ -1,0 +1,25 @@
+# tix_component(NAME <lib> DIR <dir> DEPS <libs...>)
+# Every component is a library over include/ and src/; tests/*.cpp form one GoogleTest binary.
+function(tix_component)
+  cmake_parse_arguments(C "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  if(_srcs)
+    add_library(${C_NAME} STATIC ${_srcs})
+    target_include_directories(${C_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                         PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${C_NAME} PUBLIC ${C_DEPS} PRIVATE tix_warnings)
+  else()
+    add_library(${C_NAME} INTERFACE)
+    target_include_directories(${C_NAME} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${C_NAME} INTERFACE ${C_DEPS})
+  endif()
+  file(GLOB_RECURSE _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(_tests AND TIX_BUILD_TESTS)
+    add_executable(${C_NAME}_tests ${_tests})
+    target_include_directories(${C_NAME}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${C_NAME}_tests PRIVATE ${C_NAME} ${C_TEST_DEPS}
+                          GTest::gmock_main tix_warnings)
+    gtest_discover_tests(${C_NAME}_tests DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "TIX_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  endif()
+endfunction()

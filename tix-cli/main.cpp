@@ -1,0 +1,3 @@
+#include <tix/main.hpp>
+
+int main(int argc, char** argv) { return tix::main(argc, argv); }

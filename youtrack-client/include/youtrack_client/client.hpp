@@ -1,0 +1,140 @@
+#pragma once
+// The REST client: the single way the system talks to a YouTrack instance.
+// Synchronous and safe to share between threads; read-only after construction.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <common/error.hpp>
+#include <nlohmann/json.hpp>
+#include <youtrack_client/json/read.hpp>
+
+namespace youtrack_client::client {
+
+enum class ClientErrorKind { Status, Decode, Transport };
+
+// The error of one exchange. Display texts: "HTTP {status} from {url}: {body}",
+// "decode response from {url}: {source}", "transport error to {url}: {source}".
+// Decode and Transport carry `source` as their cause in the chain.
+class ClientError : public common::Error {
+ public:
+  static ClientError status_error(std::uint16_t status, std::string url, std::string body);
+  static ClientError decode(std::string url, std::string source);
+  static ClientError transport(std::string url, std::string source);
+
+  ClientErrorKind kind() const { return m_kind; }
+  std::uint16_t status() const { return m_status; }  // 0 unless kind() == Status
+  const std::string& url() const { return m_url; }
+  const std::string& body() const { return m_body; }
+  const std::string& source() const { return m_source; }
+
+ private:
+  ClientError(ClientErrorKind kind, std::string display, std::vector<std::string> causes);
+  ClientErrorKind m_kind;
+  std::uint16_t m_status = 0;
+  std::string m_url;
+  std::string m_body;
+  std::string m_source;
+};
+
+// Cooperative cancellation. A token made current on a thread with CancellationScope aborts
+// that thread's request in flight and interrupts its retry wait (a Transport error follows).
+class CancellationToken {
+ public:
+  CancellationToken() : m_flag(std::make_shared<std::atomic<bool>>(false)) {}
+  void cancel() const { m_flag->store(true); }
+  bool is_cancelled() const { return m_flag->load(); }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> m_flag;
+};
+
+class CancellationScope {
+ public:
+  explicit CancellationScope(CancellationToken token);
+  ~CancellationScope();
+  CancellationScope(const CancellationScope&) = delete;
+  CancellationScope& operator=(const CancellationScope&) = delete;
+  // The token current on this thread, if any.
+  static const CancellationToken* current();
+
+ private:
+  std::optional<CancellationToken> m_previous;
+};
+
+struct DownloadedFile {
+  std::string url;
+  std::string bytes;
+  std::optional<std::string> content_type;
+};
+
+struct Body {
+  std::string bytes;
+  std::optional<std::string> content_type;
+};
+
+// The one part of an upload: named "file", with a file name and no Content-Type of its own.
+struct MultipartFile {
+  std::string file_name;
+  std::string bytes;
+};
+
+class Client {
+ public:
+  Client(std::string_view base_url, std::string_view token);
+  ~Client();
+  Client(const Client&);
+  Client& operator=(const Client&);
+  Client(Client&&) noexcept;
+  Client& operator=(Client&&) noexcept;
+
+  const std::string& base_url() const { return m_base_url; }
+
+  template <typename T>
+  T get_json(std::string_view path) const {
+    auto url = m_base_url + std::string(path);
+    auto body = get_with_retry(url, "application/json");
+    return decode<T>(url, body.bytes);
+  }
+  template <typename T>
+  T post_json(std::string_view path, const nlohmann::ordered_json& body) const {
+    auto url = m_base_url + std::string(path);
+    return decode<T>(url, post_raw(url, body));
+  }
+  void post_ignore(std::string_view path, const nlohmann::ordered_json& body) const;
+  void delete_ignore(std::string_view path) const;
+  template <typename T>
+  T post_multipart_json(std::string_view path, const MultipartFile& file) const {
+    auto url = m_base_url + std::string(path);
+    return decode<T>(url, post_multipart_raw(url, file));
+  }
+  DownloadedFile download(std::string_view url) const;
+  Body get_with_retry(const std::string& url, std::string_view accept) const;
+
+  struct Http;  // the pooled libcurl state, shared by copies of this client
+
+ private:
+  template <typename T>
+  static T decode(const std::string& url, std::string_view bytes) {
+    try {
+      return json::from_text<T>(bytes);
+    } catch (const json::ReadError& e) {
+      throw ClientError::decode(url, e.what());
+    }
+  }
+  std::string post_raw(const std::string& url, const nlohmann::ordered_json& body) const;
+  std::string post_multipart_raw(const std::string& url, const MultipartFile& file) const;
+
+  std::string m_base_url;
+  std::string m_token;
+  std::shared_ptr<Http> m_http;
+};
+
+// Turns a resource URL as YouTrack returned it into an absolute URL; sends nothing.
+std::string resolve_youtrack_url(std::string_view base_url, std::string_view raw_url);
+
+}  // namespace youtrack_client::client
