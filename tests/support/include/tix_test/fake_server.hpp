@@ -1,0 +1,76 @@
+#pragma once
+// A scripted HTTP/1.1 server on 127.0.0.1 (ephemeral port) standing in for YouTrack, or for
+// any other HTTP peer (the self-update registry). Runs its own thread; usable in-process from
+// tests and, through fake_youtrack_main.cpp, as a standalone process.
+//
+// Routes match method + path, and the query too when the route names one ("/api/issues?$top=1"
+// matches only that exact query; "/api/issues" matches any query). Each route answers with its
+// scripted answers in order; the last answer repeats. Every request is recorded. A request that
+// matches no route is answered 404 with body "no route" and recorded as unmatched.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tix_test {
+
+struct Answer {
+  enum class Mode {
+    Normal,              // status line, headers, body
+    CloseWithoutAnswer,  // accept the request, then close the connection
+    StallInBody,         // send headers and half the body, then stall until `delay` passes
+  };
+  unsigned status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;  // Content-Type defaults to JSON
+  std::string body;
+  std::chrono::milliseconds delay{0};  // before the status line (or the stall length)
+  Mode mode = Mode::Normal;
+
+  static Answer json(unsigned status, std::string body);
+  static Answer text(unsigned status, std::string body, std::string content_type = "text/plain");
+};
+
+struct RecordedRequest {
+  std::string method;
+  std::string target;  // raw request target, byte for byte (path and query)
+  std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
+  std::string body;
+  bool matched = true;
+  std::chrono::steady_clock::time_point at;
+
+  // First header of that name (case-insensitive), or "" when absent.
+  std::string header(std::string_view name) const;
+  bool has_header(std::string_view name) const;
+};
+
+class FakeServer {
+ public:
+  FakeServer();  // starts listening at once
+  ~FakeServer();
+  FakeServer(const FakeServer&) = delete;
+  FakeServer& operator=(const FakeServer&) = delete;
+
+  std::uint16_t port() const;
+  std::string base_url() const;  // "http://127.0.0.1:<port>"
+
+  // Adds (or replaces) a route. `path` may carry a query, see above.
+  void on(std::string method, std::string path, std::vector<Answer> answers);
+  void on(std::string method, std::string path, Answer answer) {
+    on(std::move(method), std::move(path), std::vector<Answer>{std::move(answer)});
+  }
+
+  std::vector<RecordedRequest> requests() const;
+  std::vector<RecordedRequest> requests_to(std::string_view method, std::string_view path) const;
+  std::vector<std::string> unused_routes() const;  // routes that were never called
+  void clear_requests();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace tix_test
