@@ -4,14 +4,17 @@
 // tests and, through fake_youtrack_main.cpp, as a standalone process.
 //
 // Routes match method + path, and the query too when the route names one ("/api/issues?$top=1"
-// matches only that exact query; "/api/issues" matches any query). Each route answers with its
-// scripted answers in order; the last answer repeats. Every request is recorded. A request that
-// matches no route is answered 404 with body "no route" and recorded as unmatched.
+// matches only that exact query; "/api/issues" matches any query; a route with a query wins over
+// one without). Each route answers with its scripted answers in order; the last answer repeats.
+// Every request is recorded. A request that matches no route is answered 404 with body
+// "no route" and recorded as unmatched. Connections are kept alive while the client asks so.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,7 +24,8 @@ struct Answer {
   enum class Mode {
     Normal,              // status line, headers, body
     CloseWithoutAnswer,  // accept the request, then close the connection
-    StallInBody,         // send headers and half the body, then stall until `delay` passes
+    StallInBody,         // send headers and half the body (of at least 2 bytes), stall until
+                         // `delay` passes, then close the connection
   };
   unsigned status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // Content-Type defaults to JSON
@@ -56,7 +60,7 @@ class FakeServer {
   std::uint16_t port() const;
   std::string base_url() const;  // "http://127.0.0.1:<port>"
 
-  // Adds (or replaces) a route. `path` may carry a query, see above.
+  // Adds (or replaces) a route. `path` may carry a query, see above. `answers` must not be empty.
   void on(std::string method, std::string path, std::vector<Answer> answers);
   void on(std::string method, std::string path, Answer answer) {
     on(std::move(method), std::move(path), std::vector<Answer>{std::move(answer)});
@@ -66,6 +70,10 @@ class FakeServer {
   std::vector<RecordedRequest> requests_to(std::string_view method, std::string_view path) const;
   std::vector<std::string> unused_routes() const;  // routes that were never called
   void clear_requests();
+
+  // Called on the server's thread with each request as soon as it is recorded (before it is
+  // answered). Used by the standalone server to write its record file.
+  void on_request(std::function<void(const RecordedRequest&)> observer);
 
   struct Impl;
 

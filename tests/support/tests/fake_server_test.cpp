@@ -1,0 +1,240 @@
+#include <tix_test/fake_server.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using asio::ip::tcp;
+using tix_test::Answer;
+using tix_test::FakeServer;
+
+struct Reply {
+  unsigned status = 0;
+  std::string body;
+  std::string content_type;
+};
+
+// One connection to the server; several requests may go over it.
+class Connection {
+ public:
+  explicit Connection(std::uint16_t port) : m_socket(m_io) {
+    m_socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  }
+
+  Reply send(http::verb method, std::string target, std::string body = "",
+             std::vector<std::pair<std::string, std::string>> headers = {}) {
+    http::request<http::string_body> req{method, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    for (const auto& [k, v] : headers) {
+      req.insert(k, v);
+    }
+    req.body() = std::move(body);
+    req.prepare_payload();
+    http::write(m_socket, req);
+    http::response<http::string_body> res;
+    http::read(m_socket, m_buffer, res);
+    return {res.result_int(), res.body(), std::string(res[http::field::content_type])};
+  }
+
+  beast::error_code send_expecting_failure(std::string target) {
+    http::request<http::string_body> req{http::verb::get, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    http::write(m_socket, req);
+    http::response<http::string_body> res;
+    beast::error_code ec;
+    http::read(m_socket, m_buffer, res, ec);
+    return ec;
+  }
+
+ private:
+  asio::io_context m_io;
+  tcp::socket m_socket;
+  beast::flat_buffer m_buffer;
+};
+
+TEST(FakeServer, AnswersInOrderRepeatsTheLastAndRecordsRequestsVerbatim) {
+  FakeServer server;
+  server.on("GET", "/api/issues",
+            {Answer::json(503, "first"), Answer::text(200, "second", "text/html")});
+  Connection conn(server.port());
+
+  auto a = conn.send(http::verb::get, "/api/issues?fields=id%2Cname&$top=1", "",
+                     {{"Authorization", "Bearer x"}, {"accept", "*/*"}});
+  auto b = conn.send(http::verb::get, "/api/issues");
+  auto c = conn.send(http::verb::get, "/api/issues");
+
+  EXPECT_EQ(a.status, 503u);
+  EXPECT_EQ(a.body, "first");
+  EXPECT_EQ(a.content_type, "application/json");
+  EXPECT_EQ(b.status, 200u);
+  EXPECT_EQ(b.content_type, "text/html");
+  EXPECT_EQ(c.body, "second");
+
+  auto recorded = server.requests();
+  ASSERT_EQ(recorded.size(), 3u);
+  EXPECT_EQ(recorded[0].target, "/api/issues?fields=id%2Cname&$top=1");
+  EXPECT_EQ(recorded[0].header("AUTHORIZATION"), "Bearer x");
+  EXPECT_TRUE(recorded[0].has_header("Accept"));
+  EXPECT_FALSE(recorded[0].has_header("User-Agent"));
+  ASSERT_GE(recorded[0].headers.size(), 3u);
+  EXPECT_EQ(recorded[0].headers[0].first, "Host");
+  EXPECT_EQ(recorded[0].headers[1].first, "Authorization");
+  EXPECT_EQ(recorded[0].headers[2].first, "accept");
+  EXPECT_TRUE(recorded[0].matched);
+  EXPECT_LE(recorded[0].at, recorded[2].at);
+  EXPECT_TRUE(server.unused_routes().empty());
+}
+
+TEST(FakeServer, UnmatchedRequestsGet404AndUnusedRoutesAreListed) {
+  FakeServer server;
+  server.on("POST", "/api/commands", Answer::json(200, "{}"));
+  server.on("GET", "/api/users/me", Answer::json(200, "{}"));
+  Connection conn(server.port());
+
+  auto reply = conn.send(http::verb::post, "/api/nothing", R"({"a":1})");
+  auto wrong_method = conn.send(http::verb::get, "/api/commands");
+  auto used = conn.send(http::verb::get, "/api/users/me");
+
+  EXPECT_EQ(reply.status, 404u);
+  EXPECT_EQ(reply.body, "no route");
+  EXPECT_EQ(wrong_method.status, 404u);
+  EXPECT_EQ(used.status, 200u);
+  auto recorded = server.requests();
+  ASSERT_EQ(recorded.size(), 3u);
+  EXPECT_FALSE(recorded[0].matched);
+  EXPECT_EQ(recorded[0].body, R"({"a":1})");
+  EXPECT_FALSE(recorded[1].matched);
+  EXPECT_TRUE(recorded[2].matched);
+  EXPECT_THAT(server.unused_routes(), testing::ElementsAre("POST /api/commands"));
+  server.clear_requests();
+  EXPECT_TRUE(server.requests().empty());
+}
+
+struct QueryCase {
+  std::string target;
+  std::string expected_body;
+};
+
+class FakeServerQueryMatching : public testing::TestWithParam<QueryCase> {};
+
+TEST_P(FakeServerQueryMatching, RouteWithQueryWinsOnlyForThatExactQuery) {
+  FakeServer server;
+  server.on("GET", "/api/issues", Answer::json(200, "any"));
+  server.on("GET", "/api/issues?$top=1", Answer::json(200, "exact"));
+  Connection conn(server.port());
+  auto reply = conn.send(http::verb::get, GetParam().target);
+  EXPECT_EQ(reply.body, GetParam().expected_body);
+  EXPECT_EQ(server.requests_to("GET", "/api/issues").size(), GetParam().expected_body == "no route" ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FakeServerQueryMatching,
+                         testing::Values(QueryCase{"/api/issues?$top=1", "exact"},
+                                         QueryCase{"/api/issues?$top=2", "any"},
+                                         QueryCase{"/api/issues", "any"},
+                                         QueryCase{"/api/issues/", "no route"},
+                                         QueryCase{"/api/issuesx?$top=1", "no route"}));
+
+TEST(FakeServer, ReplacingARouteRestartsItsAnswers) {
+  FakeServer server;
+  server.on("GET", "/a", {Answer::json(200, "1"), Answer::json(200, "2")});
+  Connection conn(server.port());
+  EXPECT_EQ(conn.send(http::verb::get, "/a").body, "1");
+  server.on("GET", "/a", Answer::json(201, "new"));
+  auto reply = conn.send(http::verb::get, "/a");
+  EXPECT_EQ(reply.status, 201u);
+  EXPECT_EQ(reply.body, "new");
+}
+
+TEST(FakeServer, BrokenAnswersEndTheConnection) {
+  FakeServer server;
+  server.on("GET", "/close", Answer{.mode = Answer::Mode::CloseWithoutAnswer});
+  server.on("GET", "/stall", Answer{.status = 200,
+                                    .body = "0123456789",
+                                    .delay = std::chrono::milliseconds(1),
+                                    .mode = Answer::Mode::StallInBody});
+  EXPECT_TRUE(Connection(server.port()).send_expecting_failure("/close"));
+  EXPECT_TRUE(Connection(server.port()).send_expecting_failure("/stall"));
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST(FakeServer, RefusesARouteWithoutAnswers) {
+  FakeServer server;
+  EXPECT_THROW(server.on("GET", "/a", std::vector<Answer>{}), std::invalid_argument);
+}
+
+// The standalone server: routes from a file, PORT on stdout, a record file, exit when stdin ends.
+TEST(FakeYoutrackProcess, ServesRoutesRecordsAndExitsWhenStdinCloses) {
+  const char* build_dir = std::getenv("TIX_BUILD_DIR");
+  ASSERT_NE(build_dir, nullptr);
+  auto dir = std::filesystem::temp_directory_path() /
+             ("fake_youtrack_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto routes = dir / "routes.json";
+  auto record = dir / "record.jsonl";
+  std::ofstream(routes) << R"([{"method": "GET", "path": "/api/users/me",
+      "answers": [{"status": 200, "body": {"login": "me"}, "headers": {"X-Extra": "1"}}]}])";
+
+  int to_child[2];
+  int from_child[2];
+  ASSERT_EQ(::pipe(to_child), 0);
+  ASSERT_EQ(::pipe(from_child), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(to_child[0], STDIN_FILENO);
+    ::dup2(from_child[1], STDOUT_FILENO);
+    ::close(to_child[1]);
+    ::close(from_child[0]);
+    std::string bin = std::string(build_dir) + "/fake_youtrack";
+    ::execl(bin.c_str(), bin.c_str(), "--routes", routes.c_str(), "--record", record.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  std::string line;
+  char ch = 0;
+  while (::read(from_child[0], &ch, 1) == 1 && ch != '\n') {
+    line += ch;
+  }
+  ASSERT_EQ(line.rfind("PORT ", 0), 0u) << line;
+  auto port = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
+
+  auto reply = Connection(port).send(http::verb::get, "/api/users/me?fields=login");
+  EXPECT_EQ(reply.status, 200u);
+  EXPECT_EQ(reply.body, R"({"login":"me"})");
+
+  ::close(to_child[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::close(from_child[0]);
+
+  std::ifstream in(record);
+  std::string first;
+  ASSERT_TRUE(std::getline(in, first));
+  auto j = nlohmann::ordered_json::parse(first);
+  EXPECT_EQ(j["method"], "GET");
+  EXPECT_EQ(j["target"], "/api/users/me?fields=login");
+  EXPECT_EQ(j["matched"], true);
+  EXPECT_EQ(j["headers"][0][0], "Host");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
