@@ -1,0 +1,105 @@
+#pragma once
+// Shared conventions of the REST operations: the operation error, permission and ambiguity
+// wording, the encoding of ids into request paths, and the generic pager.
+// Operations throw ApiError; a failed exchange arrives as kind Client with the client's text.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <common/error.hpp>
+#include <nlohmann/json.hpp>
+#include <youtrack_client/client.hpp>
+
+namespace youtrack_client::api {
+
+enum class ApiErrorKind { Client, BoardNotFound, SprintNotFound, Invalid };
+
+class ApiError : public common::Error {
+ public:
+  // Same text and causes as the client error; the client error stays reachable.
+  static ApiError from_client(const client::ClientError& error);
+  static ApiError board_not_found(std::string board);
+  static ApiError sprint_not_found(std::string sprint, std::string board);
+  // A refusal produced by an operation itself; the message is shown unchanged.
+  static ApiError invalid(std::string message);
+
+  ApiErrorKind kind() const { return m_kind; }
+  // The wrapped client error, or null unless kind() == Client.
+  const client::ClientError* client_error() const;
+  // The HTTP status of a wrapped HTTP-status error.
+  std::optional<std::uint16_t> http_status() const;
+  // Variant name and payload, e.g. Invalid("summary is required").
+  std::string debug_string() const;
+
+ private:
+  ApiError(ApiErrorKind kind, std::string message, std::vector<std::string> causes);
+  ApiErrorKind m_kind;
+  std::optional<client::ClientError> m_client;
+  std::vector<std::string> m_payload;
+};
+
+template <typename... Args>
+[[noreturn]] void invalid(fmt::format_string<Args...> f, Args&&... args) {
+  throw ApiError::invalid(fmt::format(f, std::forward<Args>(args)...));
+}
+
+// Runs f(); a ClientError it throws leaves as ApiError kind Client.
+template <typename F>
+decltype(auto) lift_client_errors(F&& f) {
+  try {
+    return std::forward<F>(f)();
+  } catch (const client::ClientError& e) {
+    throw ApiError::from_client(e);
+  }
+}
+
+// An HTTP 403 becomes Invalid "permission denied: <action> requires the '<permission>'
+// permission for your YouTrack account"; any other error comes back unchanged.
+ApiError require_permission(const ApiError& error, std::string_view permission,
+                            std::string_view action);
+
+// Invalid "<kind> '<name>' is ambiguous: N candidates share that name (a, b); ...".
+ApiError ambiguous(std::string_view kind, std::string_view name,
+                   const std::vector<std::string>& candidates);
+
+// value[outer][inner] when that is a string, else "". Never fails.
+std::string nested_str(const nlohmann::ordered_json& value, std::string_view outer,
+                       std::string_view inner);
+
+// "PROJ-12" -> "PROJ", "MY-APP-7" -> "MY-APP"; nothing without a usable prefix.
+std::optional<std::string> project_short_from_issue_id(std::string_view issue_id);
+
+// Percent-encodes every byte except ASCII letters, digits and "-._~" (upper-case hex).
+std::string percent_encode(std::string_view text);
+
+// The one routine that puts an id into a path segment: percent-encoded, and refused (Invalid)
+// when empty, "." or ".." since those would change which resource the request reaches.
+std::string path_id(std::string_view id);
+
+inline constexpr std::uint32_t k_page_size = 100;
+
+// Every element of every page of `path` (which already carries "?fields=..."), in server
+// order. Pages of 100 via "&$top=100&$skip=N" until a short page; the first failure wins.
+template <typename T>
+std::vector<T> fetch_all_pages(const client::Client& client, std::string_view path) {
+  std::vector<T> all;
+  std::uint64_t offset = 0;
+  while (true) {
+    auto page_path = fmt::format("{}&$top={}&$skip={}", path, k_page_size, offset);
+    auto page = lift_client_errors([&] { return client.get_json<std::vector<T>>(page_path); });
+    const auto count = page.size();
+    for (auto& item : page) {
+      all.push_back(std::move(item));
+    }
+    if (count < k_page_size) {
+      return all;
+    }
+    offset += k_page_size;
+  }
+}
+
+}  // namespace youtrack_client::api
