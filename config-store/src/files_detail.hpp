@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace youtrack_config::detail {
+
+// True when stat() on the path succeeds.
+bool metadata_readable(const std::filesystem::path& path);
+
+// The whole file; the error carries the operating system's message.
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace youtrack_config::detail
