@@ -1,0 +1,56 @@
+#pragma once
+// JSON-RPC 2.0 vocabulary of the MCP layer: message type, error codes, the error a handler
+// throws to answer a request with {code, message, data?}, and the response builders.
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace tixhub::mcp {
+
+using Json = nlohmann::ordered_json;
+
+namespace error_code {
+inline constexpr int k_parse_error = -32700;
+inline constexpr int k_invalid_request = -32600;
+inline constexpr int k_method_not_found = -32601;
+inline constexpr int k_invalid_params = -32602;
+inline constexpr int k_internal_error = -32603;
+}  // namespace error_code
+
+// Ends one request with a JSON-RPC error object. `data` is left out of the wire form when empty.
+class RpcError : public std::exception {
+ public:
+  RpcError(int code, std::string message, std::optional<Json> data = std::nullopt)
+      : m_code(code), m_message(std::move(message)), m_data(std::move(data)) {}
+
+  int code() const noexcept { return m_code; }
+  const std::string& message() const noexcept { return m_message; }
+  const std::optional<Json>& data() const noexcept { return m_data; }
+  const char* what() const noexcept override { return m_message.c_str(); }
+
+  // {"code", "message", "data"?}
+  Json to_json() const;
+
+ private:
+  int m_code;
+  std::string m_message;
+  std::optional<Json> m_data;
+};
+
+// A JSON-RPC id is a string or a number; everything else (null included) is refused.
+bool is_valid_id(const Json& id);
+
+// {"jsonrpc":"2.0","id":id,"result":result}
+Json make_result(const Json& id, Json result);
+// {"jsonrpc":"2.0","id":id,"error":{...}}; id is null when the request's id was unreadable.
+Json make_error(const Json& id, const RpcError& error);
+
+// The compact one-line text of a message. Invalid UTF-8 in strings is replaced, never thrown on.
+std::string dump_message(const Json& message);
+
+}  // namespace tixhub::mcp

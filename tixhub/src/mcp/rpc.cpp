@@ -1,0 +1,68 @@
+#include <tixhub/mcp/handler.hpp>
+#include <tixhub/mcp/protocol.hpp>
+#include <tixhub/mcp/rpc.hpp>
+
+#include <algorithm>
+
+namespace tixhub::mcp {
+
+Json RpcError::to_json() const {
+  Json error = Json::object();
+  error["code"] = m_code;
+  error["message"] = m_message;
+  if (m_data) {
+    error["data"] = *m_data;
+  }
+  return error;
+}
+
+bool is_valid_id(const Json& id) { return id.is_string() || id.is_number(); }
+
+Json make_result(const Json& id, Json result) {
+  Json message = Json::object();
+  message["jsonrpc"] = "2.0";
+  message["id"] = id;
+  message["result"] = std::move(result);
+  return message;
+}
+
+Json make_error(const Json& id, const RpcError& error) {
+  Json message = Json::object();
+  message["jsonrpc"] = "2.0";
+  message["id"] = id;
+  message["error"] = error.to_json();
+  return message;
+}
+
+std::string dump_message(const Json& message) {
+  return message.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string negotiate_protocol_version(std::string_view requested) {
+  const bool known = std::find(k_protocol_versions.begin(), k_protocol_versions.end(),
+                               requested) != k_protocol_versions.end();
+  return std::string(known ? requested : k_default_protocol_version);
+}
+
+ToolResult ToolResult::text(std::string text, bool is_error) {
+  ToolResult result;
+  result.content.push_back(TextContent{std::move(text)});
+  result.is_error = is_error;
+  return result;
+}
+
+Json ToolResult::to_json() const {
+  Json items = Json::array();
+  for (const auto& item : content) {
+    Json entry = Json::object();
+    entry["type"] = "text";
+    entry["text"] = item.text;
+    items.push_back(std::move(entry));
+  }
+  Json result = Json::object();
+  result["content"] = std::move(items);
+  result["isError"] = is_error;
+  return result;
+}
+
+}  // namespace tixhub::mcp
