@@ -51,7 +51,13 @@ class FlatMapHandler : public YAML::EventHandler {
   std::vector<std::optional<std::string>> take_values() { return std::move(m_values); }
   bool saw_document() const { return m_saw_document; }
 
-  void OnDocumentStart(const YAML::Mark&) override { m_saw_document = true; }
+  void OnDocumentStart(const YAML::Mark&) override {
+    if (m_saw_document) {
+      throw common::Error(
+          "deserializing from YAML containing more than one document is not supported");
+    }
+    m_saw_document = true;
+  }
   void OnDocumentEnd() override {}
 
   void OnNull(const YAML::Mark& mark, YAML::anchor_t) override {
@@ -183,8 +189,7 @@ std::vector<std::optional<std::string>> read_flat_mapping(
   FlatMapHandler handler(text, keys);
   try {
     YAML::Parser parser(in);
-    if (parser.HandleNextDocument(handler) && parser.HandleNextDocument(handler)) {
-      throw common::Error("deserializing from YAML containing more than one document is not supported");
+    while (parser.HandleNextDocument(handler)) {
     }
   } catch (const YAML::Exception& e) {
     throw common::Error(fmt::format("{}{}", e.msg, position(e.mark)));
