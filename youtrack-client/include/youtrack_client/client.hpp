@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <common/error.hpp>
 #include <nlohmann/json.hpp>
@@ -128,10 +129,12 @@ class Client {
   }
   std::string post_raw(const std::string& url, const nlohmann::ordered_json& body) const;
   std::string post_multipart_raw(const std::string& url, const MultipartFile& file) const;
+  std::string send_once(const std::string& url, const char* method, std::optional<std::string> body,
+                        std::string content_type) const;
+  Body get_with_retry(const std::string& url, std::string_view accept, bool with_token) const;
 
   std::string m_base_url;
-  std::string m_token;
-  std::shared_ptr<Http> m_http;
+  std::shared_ptr<Http> m_http;  // holds the token, wiped when the last copy goes
 };
 
 // Turns a resource URL as YouTrack returned it into an absolute URL; sends nothing.
