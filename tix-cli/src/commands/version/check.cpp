@@ -212,9 +212,9 @@ void check_latest(std::string_view base, std::ostream& out) {
   out << describe_latest(running_banner(), published, running, metadata) << "\n";
 }
 
-void run(const CheckOptions& options, std::ostream& out) {
-  std::string base = resolve_base(options.url);
-  if (resolve_train(options.train) == Train::Release) {
+void run(const cli::CheckArgs& args, std::ostream& out) {
+  std::string base = resolve_base(args.url);
+  if (resolve_train(args.train) == Train::Release) {
     check_release(base, out);
   } else {
     check_latest(base, out);

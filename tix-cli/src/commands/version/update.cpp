@@ -236,7 +236,7 @@ void require_trusted_base(std::string_view base) {
       base);
 }
 
-void run(const UpdateOptions& options, std::ostream& out,
+void run(const cli::UpdateArgs& options, std::ostream& out,
          const std::optional<std::filesystem::path>& executable) {
   std::string base = resolve_base(options.url);
   Train train = resolve_train(options.train);

@@ -1,16 +1,45 @@
 #include <tix/commands/version/version.hpp>
 
+#include <iostream>
 #include <ostream>
 
+#include <tix/commands/version/check.hpp>
 #include <tix/commands/version/registry.hpp>
+#include <tix/commands/version/update.hpp>
 
 namespace tix::commands::version {
+
+namespace {
+
+template <class... Fs>
+struct Overloaded : Fs... {
+  using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+}  // namespace
 
 void show(std::ostream& out, bool quiet) {
   out << "tix " << running_banner() << "\n";
   if (!quiet) {
     out << "Check for a new version with `tix version check`\n";
   }
+}
+
+void run(const cli::VersionCommands& command, std::ostream& out, bool quiet) {
+  std::visit(Overloaded{
+                 [&](const cli::VersionShowArgs&) { show(out, quiet); },
+                 [&](const cli::CheckArgs& args) { check::run(args, out); },
+                 [&](const cli::UpdateArgs& args) { update::run(args, out); },
+             },
+             command);
+  out.flush();
+}
+
+void run(const cli::VersionCommands& command) {
+  // TODO(version): read tix::runtime::QUIET once the shell publishes it.
+  run(command, std::cout, false);
 }
 
 }  // namespace tix::commands::version

@@ -12,11 +12,6 @@
 
 namespace tix::commands::version::check {
 
-struct CheckOptions {
-  std::optional<std::string> url;
-  std::optional<Train> train;
-};
-
 // The metadata file beside an asset.
 struct BuildMetadata {
   std::string version;
@@ -56,6 +51,6 @@ void check_release(std::string_view base, std::ostream& out);
 void check_latest(std::string_view base, std::ostream& out);
 
 // Resolves base and train and runs the check. Throws only when no base is known.
-void run(const CheckOptions& options, std::ostream& out);
+void run(const cli::CheckArgs& args, std::ostream& out);
 
 }  // namespace tix::commands::version::check

@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include <tix/cli/version_args.hpp>
 #include <tix/commands/version/semver.hpp>
 
 namespace tix::commands::version {
 
-enum class Train { Release, Latest };
+using cli::Train;
 
 // The one asset of every build.
 inline constexpr std::string_view k_asset_name = "tix-linux-x86_64";

@@ -15,13 +15,6 @@
 
 namespace tix::commands::version::update {
 
-struct UpdateOptions {
-  std::optional<std::string> url;
-  std::optional<Train> train;
-  bool dry_run = false;
-  bool force = false;
-};
-
 // Numbers every probe file of the process.
 inline std::atomic<std::uint64_t> PROBE_SEQ{0};
 
@@ -48,7 +41,7 @@ std::filesystem::path staging_path(const std::filesystem::path& executable);
 void require_trusted_base(std::string_view base);
 
 // The update of the running executable (or of `executable` when given, for tests).
-void run(const UpdateOptions& options, std::ostream& out,
+void run(const cli::UpdateArgs& args, std::ostream& out,
          const std::optional<std::filesystem::path>& executable = std::nullopt);
 
 }  // namespace tix::commands::version::update
