@@ -212,7 +212,18 @@ Host parse_host(std::string_view raw) {
   }
   std::string_view authority = rest.substr(0, rest.find_first_of(stops));
 
-  auto parsed = boost::urls::parse_uri(fmt::format("{}://{}", scheme, authority));
+  // The view points into this text, so it has to outlive `url`.
+  // Non-ASCII bytes are percent-encoded as a browser does; host() decodes them again.
+  std::string rebuilt = scheme + "://";
+  for (char ch : authority) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      rebuilt += fmt::format("%{:02X}", c);
+    } else {
+      rebuilt.push_back(ch);
+    }
+  }
+  auto parsed = boost::urls::parse_uri(rebuilt);
   if (!parsed) {
     throw common::Error(parsed.error().message());
   }
