@@ -59,6 +59,8 @@ struct CheckCase {
   bool prefix_only = false;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
 class CheckOutcome : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckOutcome, PrintsTheOutcomeText) {
