@@ -1,0 +1,28 @@
+#pragma once
+// Attachments of an issue: list, upload, download (refusing the web UI's HTML page).
+// Removal is a plain DELETE "/api/issues/{id}/attachments/{attachment}" by the caller.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <youtrack_client/client.hpp>
+#include <youtrack_client/models/people.hpp>
+
+namespace youtrack_client::api {
+
+std::vector<models::Attachment> list_attachments(const client::Client& client,
+                                                 std::string_view issue_id);
+// Uploads one regular file as a multipart part "file"; refuses a path without a usable
+// file name, then an unreadable or non-regular file, before sending anything.
+std::vector<models::Attachment> upload_attachment(const client::Client& client,
+                                                  std::string_view issue_id,
+                                                  const std::filesystem::path& file);
+// `url` as YouTrack gives it (absolute, or relative to the instance's origin).
+client::DownloadedFile download_attachment(const client::Client& client, std::string_view url);
+// The Content-Type decides when present; otherwise the first 64 bytes are sniffed.
+bool response_is_html(const std::optional<std::string>& content_type, std::string_view body);
+
+}  // namespace youtrack_client::api
