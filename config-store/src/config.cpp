@@ -1,7 +1,7 @@
 #include <youtrack_config/config.hpp>
 
-#include <common/error.hpp>
 #include <fmt/format.h>
+#include <common/error.hpp>
 
 #include <youtrack_config/files.hpp>
 #include <youtrack_config/instances.hpp>
@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 ConfigSource::ConfigSource(Kind kind, fs::path path, std::string name)
     : m_kind(kind), m_path(std::move(path)), m_name(std::move(name)) {}
 
-ConfigSource ConfigSource::file(fs::path path) { return {Kind::File, std::move(path), {}}; }
+ConfigSource ConfigSource::file(fs::path path) {
+  return {Kind::File, std::move(path), {}};
+}
 
 ConfigSource ConfigSource::instance(std::string name) {
   return {Kind::Instance, {}, std::move(name)};

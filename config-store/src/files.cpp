@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <common/error.hpp>
 #include <fmt/format.h>
 #include <sodium.h>
+#include <common/error.hpp>
 
 #include <youtrack_config/secret_string.hpp>
 
@@ -144,8 +144,7 @@ void write_secure(const fs::path& path, std::string_view bytes) {
   if (!dir.empty()) {
     ensure_app_dir(dir);
   }
-  const fs::path temp =
-      dir / fmt::format(".{}.{}.tmp", path.filename().string(), random_suffix());
+  const fs::path temp = dir / fmt::format(".{}.{}.tmp", path.filename().string(), random_suffix());
 
   // O_EXCL on a fresh random name: never reuses (or follows) an existing file.
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -153,24 +152,25 @@ void write_secure(const fs::path& path, std::string_view bytes) {
     throw common::Error(fmt::format("open {}", path.string()), {detail::os_error(errno)});
   }
   try {
-    common::with_context_lazy([&] { return fmt::format("write {}", path.string()); }, [&] {
-      // The umask can only narrow 0600; make the mode exact anyway.
-      if (::fchmod(fd, 0600) != 0) {
-        throw common::Error(detail::os_error(errno));
-      }
-      write_all(fd, bytes);
-      if (::fsync(fd) != 0) {
-        throw common::Error(detail::os_error(errno));
-      }
-      int rc = ::close(fd);
-      fd = -1;
-      if (rc != 0) {
-        throw common::Error(detail::os_error(errno));
-      }
-      if (::rename(temp.c_str(), path.c_str()) != 0) {
-        throw common::Error(detail::os_error(errno));
-      }
-    });
+    common::with_context_lazy([&] { return fmt::format("write {}", path.string()); },
+                              [&] {
+                                // The umask can only narrow 0600; make the mode exact anyway.
+                                if (::fchmod(fd, 0600) != 0) {
+                                  throw common::Error(detail::os_error(errno));
+                                }
+                                write_all(fd, bytes);
+                                if (::fsync(fd) != 0) {
+                                  throw common::Error(detail::os_error(errno));
+                                }
+                                int rc = ::close(fd);
+                                fd = -1;
+                                if (rc != 0) {
+                                  throw common::Error(detail::os_error(errno));
+                                }
+                                if (::rename(temp.c_str(), path.c_str()) != 0) {
+                                  throw common::Error(detail::os_error(errno));
+                                }
+                              });
   } catch (...) {
     if (fd >= 0) {
       ::close(fd);

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <system_error>
 
-#include <common/error.hpp>
 #include <fmt/format.h>
+#include <common/error.hpp>
 
 #include <youtrack_config/files.hpp>
 #include <youtrack_config/secret_string.hpp>
@@ -30,7 +30,9 @@ std::string DefaultPointer::to_yaml() const {
   return out;
 }
 
-Instances Instances::on_disk() { return Instances(xdg_config_home() / "tixline"); }
+Instances Instances::on_disk() {
+  return Instances(xdg_config_home() / "tixline");
+}
 
 fs::path Instances::instance_path(std::string_view name) const {
   return m_dir / fmt::format("config-{}.yml", name);
@@ -40,7 +42,9 @@ bool Instances::instance_exists(std::string_view name) const {
   return detail::metadata_readable(instance_path(name));
 }
 
-fs::path Instances::default_pointer_path() const { return m_dir / "config.yml"; }
+fs::path Instances::default_pointer_path() const {
+  return m_dir / "config.yml";
+}
 
 std::optional<std::string> Instances::read_default_pointer() const {
   const auto path = default_pointer_path();

@@ -19,8 +19,7 @@ char* copy_bytes(std::string_view text) {
 
 }  // namespace
 
-SecretString::SecretString(std::string_view text)
-    : m_data(copy_bytes(text)), m_size(text.size()) {}
+SecretString::SecretString(std::string_view text) : m_data(copy_bytes(text)), m_size(text.size()) {}
 
 SecretString::SecretString(const SecretString& other) : SecretString(other.expose()) {}
 
@@ -48,7 +47,9 @@ SecretString& SecretString::operator=(SecretString&& other) noexcept {
   return *this;
 }
 
-SecretString::~SecretString() { clear(); }
+SecretString::~SecretString() {
+  clear();
+}
 
 void SecretString::assign(std::string_view text) {
   // Copy first: `text` may point into our own buffer.

@@ -22,7 +22,9 @@ UChar32 decode(std::string_view text, std::size_t& pos) {
   return c;
 }
 
-bool is_space(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
+bool is_space(UChar32 c) {
+  return c >= 0 && u_isUWhiteSpace(c);
+}
 
 }  // namespace
 
@@ -63,6 +65,8 @@ std::string_view char_at(std::string_view text, std::size_t pos) {
   return text.substr(pos, next - pos);
 }
 
-std::string os_error(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
+std::string os_error(int err) {
+  return fmt::format("{} (os error {})", std::strerror(err), err);
+}
 
 }  // namespace youtrack_config::detail

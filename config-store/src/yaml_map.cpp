@@ -3,12 +3,12 @@
 #include <map>
 #include <sstream>
 
-#include <common/error.hpp>
 #include <fmt/format.h>
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/exceptions.h>
 #include <yaml-cpp/mark.h>
 #include <yaml-cpp/parser.h>
+#include <common/error.hpp>
 
 #include <youtrack_config/secret_string.hpp>
 

@@ -14,8 +14,8 @@ namespace youtrack_config::detail {
 // Throws common::Error on malformed YAML, a document that is not a mapping, more than one
 // document, a repeated known key ("duplicate field `<key>`") or a known key with a nested value.
 // An empty document (nothing, comments, or an empty `---`) gives all nullopt.
-std::vector<std::optional<std::string>> read_flat_mapping(std::string_view text,
-                                                          const std::vector<std::string_view>& keys);
+std::vector<std::optional<std::string>> read_flat_mapping(
+    std::string_view text, const std::vector<std::string_view>& keys);
 
 // One `key: "value"` line with the value double-quoted and escaped.
 void append_entry(std::string& out, std::string_view key, std::string_view value);

@@ -9,9 +9,9 @@
 namespace youtrack_config {
 namespace {
 
+using testing::chain_of;
 using ::testing::ElementsAre;
 using ::testing::SizeIs;
-using testing::chain_of;
 using testing::StoreTest;
 namespace fs = std::filesystem;
 
@@ -152,9 +152,9 @@ class SetValueRejects : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SetValueRejects, UnknownKeys) {
   Config config = with("u0", "t0", "s0", "b0");
-  EXPECT_THAT(chain_of([&] { config.set_value(GetParam(), "x"); }),
-              ElementsAre("unknown config key: " + GetParam() +
-                          " (valid: url, token, sprint, board)"));
+  EXPECT_THAT(
+      chain_of([&] { config.set_value(GetParam(), "x"); }),
+      ElementsAre("unknown config key: " + GetParam() + " (valid: url, token, sprint, board)"));
   EXPECT_EQ(config, with("u0", "t0", "s0", "b0"));
 }
 
@@ -179,8 +179,7 @@ TEST_F(ActiveTest, ChoosesExplicitNameThenEnvironmentThenPointer) {
   EXPECT_EQ(active.source, ConfigSource::instance("work"));
 
   env().set("TIXLINE_INSTANCE", "home");
-  EXPECT_EQ(Config::load_active(std::nullopt, std::nullopt).source,
-            ConfigSource::instance("home"));
+  EXPECT_EQ(Config::load_active(std::nullopt, std::nullopt).source, ConfigSource::instance("home"));
 
   env().set("TIXLINE_INSTANCE", "nope");
   active = Config::load_active(std::nullopt, "  work ");

@@ -8,9 +8,9 @@
 namespace youtrack_config {
 namespace {
 
+using testing::chain_of;
 using ::testing::ElementsAre;
 using ::testing::SizeIs;
-using testing::chain_of;
 using testing::StoreTest;
 namespace fs = std::filesystem;
 

@@ -9,10 +9,10 @@
 namespace youtrack_config::instances {
 namespace {
 
+using testing::chain_of;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
-using testing::chain_of;
 using testing::StoreTest;
 namespace fs = std::filesystem;
 
@@ -46,9 +46,9 @@ TEST_F(StoreTest, InstanceExistsFollowsTheFile) {
 TEST_F(StoreTest, ListTakesOnlyConfigDashNameDotYml) {
   const auto store = Instances::on_disk();
   EXPECT_THAT(store.list(), IsEmpty());
-  for (const char* name : {"config-work.yml", "config-Work.yml", "config-a.yml", "config.yml",
-                           "config-.yml", "other-x.yml", "config-x.yaml", "config-b.yml.bak",
-                           "config-\xff.yml"}) {
+  for (const char* name :
+       {"config-work.yml", "config-Work.yml", "config-a.yml", "config.yml", "config-.yml",
+        "other-x.yml", "config-x.yaml", "config-b.yml.bak", "config-\xff.yml"}) {
     write_file(store_dir() / name, "");
   }
   fs::create_directory(store_dir() / "config-dir.yml");
@@ -163,16 +163,15 @@ TEST_P(ResolveName, TakesTheFirstNonBlankCandidateTrimmed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Candidates, ResolveName,
-    ::testing::Values(ResolveCase{"ExplicitWins", "a", "b", "c", "a"},
-                      ResolveCase{"ExplicitTrimmed", "  a \t", "b", "c", "a"},
-                      ResolveCase{"BlankExplicitFallsToEnv", "   ", "b", "c", "b"},
-                      ResolveCase{"BlankEnvFallsToPointer", "   ", "\n", " c ", "c"},
-                      ResolveCase{"UnicodeSpacesTrimmed", "\u2003a\u3000", std::nullopt,
-                                  std::nullopt, "a"},
-                      ResolveCase{"InnerSpacesKept", " a b ", std::nullopt, std::nullopt, "a b"},
-                      ResolveCase{"NoneGiven", std::nullopt, std::nullopt, std::nullopt,
-                                  std::nullopt},
-                      ResolveCase{"AllBlank", "", " ", "\t", std::nullopt}),
+    ::testing::Values(
+        ResolveCase{"ExplicitWins", "a", "b", "c", "a"},
+        ResolveCase{"ExplicitTrimmed", "  a \t", "b", "c", "a"},
+        ResolveCase{"BlankExplicitFallsToEnv", "   ", "b", "c", "b"},
+        ResolveCase{"BlankEnvFallsToPointer", "   ", "\n", " c ", "c"},
+        ResolveCase{"UnicodeSpacesTrimmed", "\u2003a\u3000", std::nullopt, std::nullopt, "a"},
+        ResolveCase{"InnerSpacesKept", " a b ", std::nullopt, std::nullopt, "a b"},
+        ResolveCase{"NoneGiven", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        ResolveCase{"AllBlank", "", " ", "\t", std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(StoreTest, ResolveReadsEnvironmentAndPointerInOrder) {
@@ -280,30 +279,46 @@ INSTANTIATE_TEST_SUITE_P(
         DeriveCase{"TrailingDot", "https://acme.", {"acme"}},
         DeriveCase{"Punycode", "https://b\u00fccher.example.com", {"xn--bcher-kva"}},
         DeriveCase{"NoScheme", "acme.youtrack.cloud", {"parse URL acme.youtrack.cloud", ""}},
-        DeriveCase{"BadPort", "https://acme.example.com:99999", {"parse URL https://acme.example.com:99999", ""}},
-        DeriveCase{"NoHost", "mailto:me@acme.example.com",
+        DeriveCase{"BadPort",
+                   "https://acme.example.com:99999",
+                   {"parse URL https://acme.example.com:99999", ""}},
+        DeriveCase{"NoHost",
+                   "mailto:me@acme.example.com",
                    {"", "URL has no host: mailto:me@acme.example.com"}},
         DeriveCase{"FileNoHost", "file:///etc/hosts", {"", "URL has no host: file:///etc/hosts"}},
-        DeriveCase{"Ipv4", "https://10.0.0.7:8080/",
-                   {"", "cannot derive instance name from IP address 10.0.0.7; pass --instance "
-                        "<name>"}},
-        DeriveCase{"Ipv4ShortForm", "http://127.1/",
-                   {"", "cannot derive instance name from IP address 127.0.0.1; pass --instance "
-                        "<name>"}},
-        DeriveCase{"Ipv6", "http://[::1]:8080/",
-                   {"", "cannot derive instance name from IP address [::1]; pass --instance "
-                        "<name>"}},
-        DeriveCase{"SingleLabel", "http://youtrack:8080/",
-                   {"", "cannot derive instance name from single-label host youtrack; pass "
-                        "--instance <name>"}},
-        DeriveCase{"LeadingDot", "http://.example.com/",
-                   {"", "cannot derive instance name from single-label host .example.com; pass "
-                        "--instance <name>"}},
-        DeriveCase{"Underscore", "https://my_team.example.com",
+        DeriveCase{"Ipv4",
+                   "https://10.0.0.7:8080/",
+                   {"",
+                    "cannot derive instance name from IP address 10.0.0.7; pass --instance "
+                    "<name>"}},
+        DeriveCase{"Ipv4ShortForm",
+                   "http://127.1/",
+                   {"",
+                    "cannot derive instance name from IP address 127.0.0.1; pass --instance "
+                    "<name>"}},
+        DeriveCase{"Ipv6",
+                   "http://[::1]:8080/",
+                   {"",
+                    "cannot derive instance name from IP address [::1]; pass --instance "
+                    "<name>"}},
+        DeriveCase{"SingleLabel",
+                   "http://youtrack:8080/",
+                   {"",
+                    "cannot derive instance name from single-label host youtrack; pass "
+                    "--instance <name>"}},
+        DeriveCase{"LeadingDot",
+                   "http://.example.com/",
+                   {"",
+                    "cannot derive instance name from single-label host .example.com; pass "
+                    "--instance <name>"}},
+        DeriveCase{"Underscore",
+                   "https://my_team.example.com",
                    {"", "subdomain my_team is not a valid instance name", k_underscore}},
-        DeriveCase{"OpaqueUnderscoreKeepsCase", "foo://My_Team.example",
+        DeriveCase{"OpaqueUnderscoreKeepsCase",
+                   "foo://My_Team.example",
                    {"", "subdomain My_Team is not a valid instance name", k_underscore}},
-        DeriveCase{"DigitFirst", "https://1password.example.com",
+        DeriveCase{"DigitFirst",
+                   "https://1password.example.com",
                    {"", "subdomain 1password is not a valid instance name",
                     "instance name must start with a lowercase letter: '1password'"}}),
     [](const auto& info) { return info.param.name; });

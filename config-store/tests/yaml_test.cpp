@@ -9,9 +9,9 @@
 namespace youtrack_config {
 namespace {
 
+using testing::chain_of;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing::chain_of;
 
 Config make_config(std::string url, std::string token, std::string sprint, std::string board) {
   Config c;
@@ -39,12 +39,11 @@ TEST_P(RoundTrip, EveryFieldReadsBackAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     TrickyTexts, RoundTrip,
-    ::testing::Values("true", "123", "~", "null", "perm:a.b==", "  leading spaces",
-                      "trailing  ", "# not a comment", "a: b", "- item", "'single'",
-                      "\"double\"", "back\\slash", "line\nbreak", "tab\there", "[1, 2]",
-                      "{x: y}", "&anchor", "*alias", "!tag", "%percent", "@at", "`tick",
-                      "0x1F", "1e3", ".inf", "yes", "Sprint 1 — März", std::string("nul\0x", 5),
-                      "\x7f\x01", "é"));
+    ::testing::Values("true", "123", "~", "null", "perm:a.b==", "  leading spaces", "trailing  ",
+                      "# not a comment", "a: b", "- item", "'single'", "\"double\"", "back\\slash",
+                      "line\nbreak", "tab\there", "[1, 2]", "{x: y}", "&anchor", "*alias", "!tag",
+                      "%percent", "@at", "`tick", "0x1F", "1e3", ".inf", "yes", "Sprint 1 — März",
+                      std::string("nul\0x", 5), "\x7f\x01", "é"));
 
 TEST(ConfigYaml, WritesUrlAndTokenAlwaysAndTheRestOnlyWhenSet) {
   EXPECT_EQ(make_config("", "", "", "").to_yaml(), "url: \"\"\ntoken: \"\"\n");
@@ -52,7 +51,8 @@ TEST(ConfigYaml, WritesUrlAndTokenAlwaysAndTheRestOnlyWhenSet) {
             "url: \"https://a.example\"\ntoken: \"perm:x\"\n");
   EXPECT_EQ(make_config("u", "t", "S1", "B").to_yaml(),
             "url: \"u\"\ntoken: \"t\"\ndefault_sprint: \"S1\"\nboard_name: \"B\"\n");
-  EXPECT_EQ(make_config("u", "t", "", "B").to_yaml(), "url: \"u\"\ntoken: \"t\"\nboard_name: \"B\"\n");
+  EXPECT_EQ(make_config("u", "t", "", "B").to_yaml(),
+            "url: \"u\"\ntoken: \"t\"\nboard_name: \"B\"\n");
   EXPECT_EQ(instances::DefaultPointer{"work"}.to_yaml(), "default: \"work\"\n");
 }
 
@@ -64,7 +64,9 @@ struct ReadCase {
 
 class ConfigRead : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(ConfigRead, Reads) { EXPECT_EQ(Config::from_yaml(GetParam().text), GetParam().expected); }
+TEST_P(ConfigRead, Reads) {
+  EXPECT_EQ(Config::from_yaml(GetParam().text), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, ConfigRead,
@@ -118,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(DefaultPointerYaml, ReadsTheDefaultKeyOnly) {
-  EXPECT_EQ(instances::DefaultPointer::from_yaml("default: work\nother: x\n").default_name,
-            "work");
+  EXPECT_EQ(instances::DefaultPointer::from_yaml("default: work\nother: x\n").default_name, "work");
   EXPECT_EQ(instances::DefaultPointer::from_yaml("other: x\n").default_name, "");
   EXPECT_EQ(instances::DefaultPointer::from_yaml("").default_name, "");
   EXPECT_THAT(chain_of([] { instances::DefaultPointer::from_yaml("default: a\ndefault: b\n"); }),
