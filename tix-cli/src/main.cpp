@@ -1,22 +1,94 @@
-#include <tix/build_info.hpp>
 #include <tix/main.hpp>
 
-#include <cstdio>
-#include <string_view>
+#include <unistd.h>
 
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <common/error.hpp>
 #include <fmt/format.h>
+#include <tix/cli/cli.hpp>
+#include <tix/commands/dispatch.hpp>
+#include <tix/runtime.hpp>
+#include <tix/tracing.hpp>
 
 namespace tix {
 
-// Minimal start-up until the command grammar lands.
-int main(int argc, char** argv) {
-  if (argc == 2 && (std::string_view(argv[1]) == "--version" || std::string_view(argv[1]) == "-V")) {
-    fmt::print("tix {} ({}, built {})\n", build_info::k_version, build_info::k_commit,
-               build_info::k_build_time);
-    return 0;
+namespace {
+
+void write_all(std::FILE* stream, const std::string& text) {
+  // A reader that went away is no reason to fail differently.
+  (void)std::fwrite(text.data(), 1, text.size(), stream);
+  (void)std::fflush(stream);
+}
+
+int body(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    args.emplace_back(argv[i]);
   }
-  fmt::print(stderr, "Usage: tix <COMMAND>\n");
-  return 2;
+  const cli::Command root = cli::tix_command();
+  cli::ParseOptions options;
+  options.color_out = ::isatty(STDOUT_FILENO) == 1;
+  options.color_err = ::isatty(STDERR_FILENO) == 1;
+
+  cli::Cli parsed;
+  try {
+    parsed = cli::read_cli(cli::parse(root, args, options));
+  } catch (const cli::ParseExit& e) {
+    write_all(e.to_stdout() ? stdout : stderr, e.text());
+    return e.status();
+  } catch (const std::exception& e) {
+    write_all(stderr, cli::render_parse_error(root, {root.name}, e.what(), false,
+                                              cli::Style{options.color_err}));
+    return 2;
+  }
+
+  const bool is_mcp = std::holds_alternative<cli::McpCommands>(parsed.command);
+  try {
+    init_tracing(parsed.verbose, is_mcp);
+  } catch (const std::exception& e) {
+    write_all(stderr, fmt::format("Unable to install global subscriber: {}\n", e.what()));
+    return 101;
+  }
+  runtime::QUIET.store(parsed.quiet, std::memory_order_relaxed);
+  runtime::DRY_RUN.store(parsed.dry_run, std::memory_order_relaxed);
+
+  try {
+    commands::dispatch(std::move(parsed));
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    write_all(stderr, common::render_error(e));
+    return 1;
+  } catch (...) {
+    std::cout.flush();
+    write_all(stderr, "Error: unknown failure\n");
+    return 1;
+  }
+  std::cout.flush();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<boost::asio::io_context> runtime;
+  try {
+    runtime.emplace();
+  } catch (const std::exception& e) {
+    write_all(stderr, fmt::format("Failed building the Runtime: {}\n", e.what()));
+    return 101;
+  }
+  int status = 0;
+  boost::asio::post(*runtime, [&] { status = body(argc, argv); });
+  runtime->run();
+  runtime.reset();
+  return status;
 }
 
 }  // namespace tix

@@ -1,0 +1,98 @@
+#include <tix/cli/cli.hpp>
+
+#include <algorithm>
+
+#include <common/error.hpp>
+#include <fmt/format.h>
+#include <tix/build_info.hpp>
+
+namespace tix::cli {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+}  // namespace
+
+Command tix_command() {
+  Command root("tix", "Command-line interface for YouTrack");
+  root.version = fmt::format("{} ({}, built {})", build_info::k_version, build_info::k_commit,
+                             build_info::k_build_time);
+  root.subcommand_required = true;
+  root.arg(Arg::option("config", "config", "CONFIG",
+                       "Path to a single config file (bypasses the instance store; mostly for "
+                       "tests)")
+               .path()
+               .env_("TIXLINE_CONFIG")
+               .global_());
+  root.arg(Arg::option("instance", "instance", "INSTANCE",
+                       "Instance name to use, overriding the default for this command only")
+               .env_("TIXLINE_INSTANCE")
+               .global_());
+  root.arg(Arg::flag("quiet", "quiet", "Suppress non-error output (mutations still print errors)")
+               .short_('q')
+               .global_());
+  root.arg(Arg::flag("dry_run", "dry-run",
+                     "Show what a mutation would do without actually sending it")
+               .global_());
+  root.arg(Arg::count("verbose", "verbose",
+                      "Verbosity: -v = info, -vv = debug, -vvv = trace. `TIX_LOG` overrides this "
+                      "when set")
+               .short_('v')
+               .global_());
+
+  std::vector<const TopLevelCommand*> order;
+  for (const auto& t : top_level_commands()) {
+    order.push_back(&t);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto* a, const auto* b) { return a->position < b->position; });
+  for (const auto* t : order) {
+    root.subcommand(t->grammar());
+  }
+  return root;
+}
+
+Cli read_cli(const Matches& m) {
+  Cli cli;
+  if (auto config = m.value("config")) {
+    cli.config = std::filesystem::path(*config);
+  }
+  cli.instance = m.value("instance");
+  cli.quiet = m.flag("quiet");
+  cli.dry_run = m.flag("dry_run");
+  cli.verbose = m.count("verbose");
+  const std::string& name = m.subcommand_name();
+  for (const auto& t : top_level_commands()) {
+    if (t.name == name) {
+      cli.command = t.read(m.subcommand());
+      return cli;
+    }
+  }
+  common::fail("unknown command '{}'", name);
+}
+
+std::string command_name(const Commands& command) {
+  return std::visit(Overloaded{
+                        [](const AuthCommands&) -> std::string { return "auth"; },
+                        [](const ListArgs&) -> std::string { return "list"; },
+                        [](const ConfigCommands&) -> std::string { return "config"; },
+                        [](const UserCommands&) -> std::string { return "user"; },
+                        [](const TagCommands&) -> std::string { return "tag"; },
+                        [](const ServerCommands&) -> std::string { return "server"; },
+                        [](const OpenArgs&) -> std::string { return "open"; },
+                        [](const SearchArgs&) -> std::string { return "search"; },
+                        [](const CompletionsArgs&) -> std::string { return "completions"; },
+                        [](const VersionCommands&) -> std::string { return "version"; },
+                        [](const McpCommands&) -> std::string { return "mcp"; },
+                        [](const GroupCommand& g) { return g.name; },
+                    },
+                    command);
+}
+
+}  // namespace tix::cli
