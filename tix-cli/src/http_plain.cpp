@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include <common/log.hpp>
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <common/log.hpp>
 
 namespace tix::http {
 
@@ -55,31 +55,69 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-bool is_redirect(long status) { return status >= 300 && status < 400; }
+bool is_redirect(long status) {
+  return status >= 300 && status < 400;
+}
 
 }  // namespace
 
 std::string describe_status(long status) {
   static constexpr std::pair<long, std::string_view> k_phrases[] = {
-      {100, "Continue"}, {101, "Switching Protocols"}, {200, "OK"}, {201, "Created"},
-      {202, "Accepted"}, {203, "Non-Authoritative Information"}, {204, "No Content"},
-      {205, "Reset Content"}, {206, "Partial Content"}, {300, "Multiple Choices"},
-      {301, "Moved Permanently"}, {302, "Found"}, {303, "See Other"}, {304, "Not Modified"},
-      {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"},
-      {401, "Unauthorized"}, {402, "Payment Required"}, {403, "Forbidden"}, {404, "Not Found"},
-      {405, "Method Not Allowed"}, {406, "Not Acceptable"},
-      {407, "Proxy Authentication Required"}, {408, "Request Timeout"}, {409, "Conflict"},
-      {410, "Gone"}, {411, "Length Required"}, {412, "Precondition Failed"},
-      {413, "Payload Too Large"}, {414, "URI Too Long"}, {415, "Unsupported Media Type"},
-      {416, "Range Not Satisfiable"}, {417, "Expectation Failed"}, {418, "I'm a teapot"},
-      {421, "Misdirected Request"}, {422, "Unprocessable Entity"}, {423, "Locked"},
-      {424, "Failed Dependency"}, {426, "Upgrade Required"}, {428, "Precondition Required"},
-      {429, "Too Many Requests"}, {431, "Request Header Fields Too Large"},
-      {451, "Unavailable For Legal Reasons"}, {500, "Internal Server Error"},
-      {501, "Not Implemented"}, {502, "Bad Gateway"}, {503, "Service Unavailable"},
-      {504, "Gateway Timeout"}, {505, "HTTP Version Not Supported"},
-      {506, "Variant Also Negotiates"}, {507, "Insufficient Storage"}, {508, "Loop Detected"},
-      {510, "Not Extended"}, {511, "Network Authentication Required"},
+      {100, "Continue"},
+      {101, "Switching Protocols"},
+      {200, "OK"},
+      {201, "Created"},
+      {202, "Accepted"},
+      {203, "Non-Authoritative Information"},
+      {204, "No Content"},
+      {205, "Reset Content"},
+      {206, "Partial Content"},
+      {300, "Multiple Choices"},
+      {301, "Moved Permanently"},
+      {302, "Found"},
+      {303, "See Other"},
+      {304, "Not Modified"},
+      {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {402, "Payment Required"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {406, "Not Acceptable"},
+      {407, "Proxy Authentication Required"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {411, "Length Required"},
+      {412, "Precondition Failed"},
+      {413, "Payload Too Large"},
+      {414, "URI Too Long"},
+      {415, "Unsupported Media Type"},
+      {416, "Range Not Satisfiable"},
+      {417, "Expectation Failed"},
+      {418, "I'm a teapot"},
+      {421, "Misdirected Request"},
+      {422, "Unprocessable Entity"},
+      {423, "Locked"},
+      {424, "Failed Dependency"},
+      {426, "Upgrade Required"},
+      {428, "Precondition Required"},
+      {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"},
+      {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+      {505, "HTTP Version Not Supported"},
+      {506, "Variant Also Negotiates"},
+      {507, "Insufficient Storage"},
+      {508, "Loop Detected"},
+      {510, "Not Extended"},
+      {511, "Network Authentication Required"},
   };
   for (const auto& [code, phrase] : k_phrases) {
     if (code == status) {
@@ -112,9 +150,10 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
     static_cast<void>(list.release());
     list.reset(next);
     if (common::log::enabled(k_log_target, common::log::Level::Trace)) {
-      common::log::trace(k_log_target, "request header",
-                         {{"name", std::string_view(h.name)},
-                          {"value", h.sensitive ? std::string_view("<redacted>") : std::string_view(h.value)}});
+      common::log::trace(
+          k_log_target, "request header",
+          {{"name", std::string_view(h.name)},
+           {"value", h.sensitive ? std::string_view("<redacted>") : std::string_view(h.value)}});
     }
   }
 
@@ -139,9 +178,8 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (rc != CURLE_OK) {
-    std::string reason = errbuf[0] != '\0'
-                             ? fmt::format("{}: {}", curl_easy_strerror(rc), errbuf)
-                             : std::string(curl_easy_strerror(rc));
+    std::string reason = errbuf[0] != '\0' ? fmt::format("{}: {}", curl_easy_strerror(rc), errbuf)
+                                           : std::string(curl_easy_strerror(rc));
     // Once a final answer has arrived, what failed is the reading of its body.
     bool in_body = sink.wrote || (status >= 200 && !is_redirect(status));
     throw TransportError(std::move(reason),
@@ -157,7 +195,8 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
       content_type != nullptr) {
     response.content_type = content_type;
   }
-  common::log::debug(k_log_target, "response", {{"url", std::string_view(url)}, {"status", status}});
+  common::log::debug(k_log_target, "response",
+                     {{"url", std::string_view(url)}, {"status", status}});
   return response;
 }
 

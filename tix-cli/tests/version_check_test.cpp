@@ -34,11 +34,14 @@ std::string self_digest() {
   return update::sha256_hex(bytes.str());
 }
 
-std::string newer_version() { return fmt::format("{}.0.0", running_version().major + 1); }
+std::string newer_version() {
+  return fmt::format("{}.0.0", running_version().major + 1);
+}
 
 std::string metadata_json(const std::string& version) {
-  return fmt::format(R"({{"version":"{}","commit":"0123456789ab","build_date":"2026-08-10T18:59:05Z","extra":1}})",
-                     version);
+  return fmt::format(
+      R"({{"version":"{}","commit":"0123456789ab","build_date":"2026-08-10T18:59:05Z","extra":1}})",
+      version);
 }
 
 std::string list_json(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -59,7 +62,9 @@ struct CheckCase {
   bool prefix_only = false;
 };
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CheckCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CheckOutcome : public ::testing::TestWithParam<CheckCase> {};
 
@@ -117,35 +122,40 @@ INSTANTIATE_TEST_SUITE_P(
                         "Run `tix version update` to install.\n",
                         newer_version(), running_banner());
                   }},
-        CheckCase{"release_equal", Train::Release,
-                  [](FakeServer& s) {
-                    s.on("GET", k_list,
-                         Answer::json(200, list_json({{"tixline", running_version().to_string()},
-                                                      {"other", "v" + newer_version()}})));
-                  },
-                  [] { return "Up to date (release train).\n  running: " + running_banner() + "\n"; }},
-        CheckCase{"release_only_prerelease_of_running", Train::Release,
-                  [](FakeServer& s) {
-                    s.on("GET", k_list,
-                         Answer::json(200, list_json({{"tixline", "v" + running_version().to_string() + "-rc.1"}})));
-                  },
-                  [] { return "Up to date (release train).\n  running: " + running_banner() + "\n"; }},
-        CheckCase{"release_nothing_published", Train::Release,
-                  [](FakeServer& s) { s.on("GET", k_list, Answer::json(200, "[]")); },
-                  [] { return "Up to date (release train).\n  running: " + running_banner() + "\n"; }},
-        CheckCase{"release_unreadable_list", Train::Release,
-                  [](FakeServer& s) { s.on("GET", k_list, Answer::json(200, R"({"packages":[]})")); },
-                  [] {
-                    return "Could not check for updates from the package registry: parse version "
-                           "list from " + std::string("http://127.0.0.1:");
-                  },
-                  true},
-        CheckCase{"release_list_error_status", Train::Release,
-                  [](FakeServer& s) { s.on("GET", k_list, Answer::text(500, "boom")); },
-                  [] {
-                    return "Could not check for updates from the package registry: version list ";
-                  },
-                  true},
+        CheckCase{
+            "release_equal", Train::Release,
+            [](FakeServer& s) {
+              s.on("GET", k_list,
+                   Answer::json(200, list_json({{"tixline", running_version().to_string()},
+                                                {"other", "v" + newer_version()}})));
+            },
+            [] { return "Up to date (release train).\n  running: " + running_banner() + "\n"; }},
+        CheckCase{
+            "release_only_prerelease_of_running", Train::Release,
+            [](FakeServer& s) {
+              s.on("GET", k_list,
+                   Answer::json(200, list_json({{"tixline",
+                                                 "v" + running_version().to_string() + "-rc.1"}})));
+            },
+            [] { return "Up to date (release train).\n  running: " + running_banner() + "\n"; }},
+        CheckCase{
+            "release_nothing_published", Train::Release,
+            [](FakeServer& s) { s.on("GET", k_list, Answer::json(200, "[]")); },
+            [] { return "Up to date (release train).\n  running: " + running_banner() + "\n"; }},
+        CheckCase{
+            "release_unreadable_list", Train::Release,
+            [](FakeServer& s) { s.on("GET", k_list, Answer::json(200, R"({"packages":[]})")); },
+            [] {
+              return "Could not check for updates from the package registry: parse version "
+                     "list from " +
+                     std::string("http://127.0.0.1:");
+            },
+            true},
+        CheckCase{
+            "release_list_error_status", Train::Release,
+            [](FakeServer& s) { s.on("GET", k_list, Answer::text(500, "boom")); },
+            [] { return "Could not check for updates from the package registry: version list "; },
+            true},
         CheckCase{"release_registry_unreachable", Train::Release,
                   [](FakeServer& s) {
                     Answer a;
@@ -154,12 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   [] { return "Could not check for updates from the package registry: GET "; },
                   true},
-        CheckCase{"latest_digests_equal", Train::Latest,
-                  [](FakeServer& s) {
-                    s.on("GET", k_latest + ".sha256",
-                         Answer::text(200, self_digest() + "  tix-linux-x86_64\n"));
-                  },
-                  [] { return "Up to date (latest train).\n  running: " + running_banner() + "\n"; }},
+        CheckCase{
+            "latest_digests_equal", Train::Latest,
+            [](FakeServer& s) {
+              s.on("GET", k_latest + ".sha256",
+                   Answer::text(200, self_digest() + "  tix-linux-x86_64\n"));
+            },
+            [] { return "Up to date (latest train).\n  running: " + running_banner() + "\n"; }},
         CheckCase{"latest_new_build_with_metadata", Train::Latest,
                   [](FakeServer& s) {
                     s.on("GET", k_latest + ".sha256", Answer::text(200, k_other_digest));
@@ -198,16 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
                            "): the published `latest` build has no checksum sidecar to compare "
                            "against.\n";
                   }},
-        CheckCase{"latest_registry_unreachable", Train::Latest,
-                  [](FakeServer& s) {
-                    Answer a;
-                    a.mode = Answer::Mode::CloseWithoutAnswer;
-                    s.on("GET", k_latest + ".sha256", a);
-                  },
-                  [] {
-                    return "Could not check for updates from the package registry: GET http://";
-                  },
-                  true},
+        CheckCase{
+            "latest_registry_unreachable", Train::Latest,
+            [](FakeServer& s) {
+              Answer a;
+              a.mode = Answer::Mode::CloseWithoutAnswer;
+              s.on("GET", k_latest + ".sha256", a);
+            },
+            [] { return "Could not check for updates from the package registry: GET http://"; },
+            true},
         CheckCase{"latest_sidecar_body_cut", Train::Latest,
                   [](FakeServer& s) {
                     Answer a = Answer::text(200, k_other_digest);
@@ -261,9 +271,9 @@ TEST(AvailableMetadata, TransportFailureIsAWarningNotAnError) {
   common::log::reinstall_for_tests(std::nullopt);
 
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_THAT(lines[0], HasSubstr(fmt::format(
-                            "could not read the build metadata beside {}: GET {}.json: ", asset,
-                            asset)));
+  EXPECT_THAT(lines[0],
+              HasSubstr(fmt::format(
+                  "could not read the build metadata beside {}: GET {}.json: ", asset, asset)));
 }
 
 TEST(FetchBuildMetadata, ReadsTheThreeFields) {

@@ -137,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TrustCase{"http://localhost.example.org/api/packages/a/generic/t", false},
                       TrustCase{"http://[::ffff:8.8.8.8]/api/packages/a/generic/t", false},
                       TrustCase{"ftp://127.0.0.1/api/packages/a/generic/tixline", false},
-                      TrustCase{"file:///tmp/tixline", false},
-                      TrustCase{"not a url", false}));
+                      TrustCase{"file:///tmp/tixline", false}, TrustCase{"not a url", false}));
 
 }  // namespace
 }  // namespace tix::commands::version

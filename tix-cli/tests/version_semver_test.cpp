@@ -35,8 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"1.2.3-01", false, ""}, ParseCase{"1.2.3-", false, ""},
                       ParseCase{"1.2.3-a..b", false, ""}, ParseCase{"1.2.3+", false, ""},
                       ParseCase{"1.2.3-a_b", false, ""}, ParseCase{" 1.2.3", false, ""},
-                      ParseCase{"18446744073709551616.0.0", false, ""},
-                      ParseCase{"", false, ""}));
+                      ParseCase{"18446744073709551616.0.0", false, ""}, ParseCase{"", false, ""}));
 
 // Each row: lower < higher.
 struct OrderCase {
@@ -89,20 +88,17 @@ TEST_P(PublishedVersion, DropsOneLeadingV) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, PublishedVersion,
-                         ::testing::Values(PublishedCase{"v1.2.3", "1.2.3"},
-                                           PublishedCase{"1.2.3", "1.2.3"},
-                                           PublishedCase{"v1.3.0-rc.1", "1.3.0-rc.1"},
-                                           PublishedCase{"vv1.2.3", nullptr},
-                                           PublishedCase{"V1.2.3", nullptr},
-                                           PublishedCase{"v1.2", nullptr},
-                                           PublishedCase{"latest", nullptr}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PublishedVersion,
+    ::testing::Values(PublishedCase{"v1.2.3", "1.2.3"}, PublishedCase{"1.2.3", "1.2.3"},
+                      PublishedCase{"v1.3.0-rc.1", "1.3.0-rc.1"}, PublishedCase{"vv1.2.3", nullptr},
+                      PublishedCase{"V1.2.3", nullptr}, PublishedCase{"v1.2", nullptr},
+                      PublishedCase{"latest", nullptr}));
 
 TEST(MaxPublishedVersion, PicksHighestOfThePackageOnly) {
   std::vector<PackageEntry> entries = {
-      {"tixline", "v1.2.0"},    {"other", "v9.0.0"},   {"tixline", "1.3.0-rc.1"},
-      {"tixline", "v1.3"},      {"tixline", "latest"}, {"Tixline", "v5.0.0"},
-      {"tixline", "v1.2.10"},
+      {"tixline", "v1.2.0"}, {"other", "v9.0.0"},   {"tixline", "1.3.0-rc.1"}, {"tixline", "v1.3"},
+      {"tixline", "latest"}, {"Tixline", "v5.0.0"}, {"tixline", "v1.2.10"},
   };
   auto best = max_published_version(entries, "tixline");
   ASSERT_TRUE(best.has_value());

@@ -40,8 +40,12 @@ std::string new_build(const std::string& version) {
   return fmt::format("#!/bin/sh\necho 'tix {} (abcdef123456, built 2026-08-10T18:59:05Z)'\n",
                      version);
 }
-std::string newer() { return fmt::format("{}.0.0", running_version().major + 1); }
-std::string same() { return running_version().to_string(); }
+std::string newer() {
+  return fmt::format("{}.0.0", running_version().major + 1);
+}
+std::string same() {
+  return running_version().to_string();
+}
 
 // Publishes `build` at `path` with its correct digest file.
 void publish(FakeServer& s, const std::string& path, const std::string& build) {
@@ -79,9 +83,7 @@ struct Ctx {
   std::string base;  // registry base URL
   fs::path exe;
   fs::path staged;
-  std::string url(const std::string& path) const {
-    return base.substr(0, base.find(k_pkg)) + path;
-  }
+  std::string url(const std::string& path) const { return base.substr(0, base.find(k_pkg)) + path; }
 };
 
 struct UpdateCase {
@@ -90,12 +92,14 @@ struct UpdateCase {
   bool dry_run;
   bool force;
   std::function<void(FakeServer&)> script;
-  std::function<std::string(const Ctx&)> out;                  // exact standard output
-  std::function<std::vector<std::string>(const Ctx&)> error;   // chain; empty: success
-  std::string installed;  // the executable's content afterwards
+  std::function<std::string(const Ctx&)> out;                 // exact standard output
+  std::function<std::vector<std::string>(const Ctx&)> error;  // chain; empty: success
+  std::string installed;                                      // the executable's content afterwards
 };
 
-void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UpdateCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class UpdateRun : public ::testing::TestWithParam<UpdateCase> {};
 
@@ -105,9 +109,7 @@ TEST_P(UpdateRun, FollowsTheUpdateSteps) {
   Ctx ctx;
   ctx.exe = dir.path() / "tix";
   ctx.staged = dir.path() / "tix.new";
-  {
-    std::ofstream(ctx.exe, std::ios::binary) << k_old_binary;
-  }
+  { std::ofstream(ctx.exe, std::ios::binary) << k_old_binary; }
   fs::permissions(ctx.exe, fs::perms(0755));
   FakeServer server;
   ctx.base = server.base_url() + k_pkg;
@@ -153,17 +155,18 @@ INSTANTIATE_TEST_SUITE_P(
                    [](FakeServer& s) { publish(s, k_latest, new_build(newer())); },
                    [](const Ctx& c) {
                      return downloading(c, k_latest) +
-                            fmt::format("Verifying checksum\nUpdated {} {} -> {}\n",
-                                        c.exe.string(), same(), newer());
+                            fmt::format("Verifying checksum\nUpdated {} {} -> {}\n", c.exe.string(),
+                                        same(), newer());
                    },
                    no_error, new_build(newer())},
         UpdateCase{"latest_same_version_three_lines", Train::Latest, false, true,
                    [](FakeServer& s) { publish(s, k_latest, new_build(same())); },
                    [](const Ctx& c) {
                      return downloading(c, k_latest) +
-                            fmt::format("Verifying checksum\nUpdated {}\n  from: {}\n  to:   {} "
-                                        "(abcdef123456, built 2026-08-10T18:59:05Z)\n",
-                                        c.exe.string(), running_banner(), same());
+                            fmt::format(
+                                "Verifying checksum\nUpdated {}\n  from: {}\n  to:   {} "
+                                "(abcdef123456, built 2026-08-10T18:59:05Z)\n",
+                                c.exe.string(), running_banner(), same());
                    },
                    no_error, new_build(same())},
         UpdateCase{"latest_dry_run", Train::Latest, true, false, [](FakeServer&) {},
@@ -176,28 +179,27 @@ INSTANTIATE_TEST_SUITE_P(
                    [](FakeServer& s) { s.on("GET", k_latest, Answer::text(404, "nope")); },
                    [](const Ctx& c) { return downloading(c, k_latest); },
                    [](const Ctx& c) {
-                     return std::vector<std::string>{
-                         "download " + c.url(k_latest),
-                         "HTTP 404 Not Found from " + c.url(k_latest)};
+                     return std::vector<std::string>{"download " + c.url(k_latest),
+                                                     "HTTP 404 Not Found from " + c.url(k_latest)};
                    },
                    k_old_binary},
-        UpdateCase{"checksum_mismatch", Train::Latest, false, false,
-                   [](FakeServer& s) {
-                     s.on("GET", k_latest, Answer::text(200, new_build(newer())));
-                     s.on("GET", k_latest + ".sha256",
-                          Answer::text(200, "SHA256 (tix-linux-x86_64) = " +
-                                                sha256_hex("something else") + "\n"));
-                   },
-                   [](const Ctx& c) { return downloading(c, k_latest) + "Verifying checksum\n"; },
-                   [](const Ctx& c) {
-                     return std::vector<std::string>{fmt::format(
-                         "checksum mismatch: expected {} (from {}.sha256), got {}. Refusing to "
-                         "install. Re-run `tix version update` later, or fetch the binary "
-                         "manually.",
-                         sha256_hex("something else"), c.url(k_latest),
-                         sha256_hex(new_build(newer())))};
-                   },
-                   k_old_binary},
+        UpdateCase{
+            "checksum_mismatch", Train::Latest, false, false,
+            [](FakeServer& s) {
+              s.on("GET", k_latest, Answer::text(200, new_build(newer())));
+              s.on("GET", k_latest + ".sha256",
+                   Answer::text(
+                       200, "SHA256 (tix-linux-x86_64) = " + sha256_hex("something else") + "\n"));
+            },
+            [](const Ctx& c) { return downloading(c, k_latest) + "Verifying checksum\n"; },
+            [](const Ctx& c) {
+              return std::vector<std::string>{fmt::format(
+                  "checksum mismatch: expected {} (from {}.sha256), got {}. Refusing to "
+                  "install. Re-run `tix version update` later, or fetch the binary "
+                  "manually.",
+                  sha256_hex("something else"), c.url(k_latest), sha256_hex(new_build(newer())))};
+            },
+            k_old_binary},
         UpdateCase{"sidecar_missing", Train::Latest, false, false,
                    [](FakeServer& s) {
                      s.on("GET", k_latest, Answer::text(200, new_build(newer())));
@@ -271,25 +273,30 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](const Ctx& c) {
                      return downloading(c, release_path(same())) +
-                            fmt::format("Verifying checksum\nUpdated {}\n  from: {}\n  to:   {} "
-                                        "(abcdef123456, built 2026-08-10T18:59:05Z)\n",
-                                        c.exe.string(), running_banner(), same());
+                            fmt::format(
+                                "Verifying checksum\nUpdated {}\n  from: {}\n  to:   {} "
+                                "(abcdef123456, built 2026-08-10T18:59:05Z)\n",
+                                c.exe.string(), running_banner(), same());
                    },
                    no_error, new_build(same())},
-        UpdateCase{"release_newer", Train::Release, false, false,
-                   [](FakeServer& s) {
-                     s.on("GET", k_list,
-                          Answer::json(200, fmt::format(
-                                                R"([{{"name":"tixline","version":"v{}"}},{{"name":"tixline","version":"v{}-rc.1"}}])",
-                                                newer(), running_version().major + 2)));
-                     publish(s, release_path(newer()), new_build(newer()));
-                   },
-                   [](const Ctx& c) {
-                     return downloading(c, release_path(newer())) +
-                            fmt::format("Verifying checksum\nUpdated {} {} -> {}\n",
-                                        c.exe.string(), same(), newer());
-                   },
-                   no_error, new_build(newer())},
+        UpdateCase{
+            "release_newer", Train::Release, false, false,
+            [](FakeServer& s) {
+              s.on(
+                  "GET", k_list,
+                  Answer::json(
+                      200,
+                      fmt::format(
+                          R"([{{"name":"tixline","version":"v{}"}},{{"name":"tixline","version":"v{}-rc.1"}}])",
+                          newer(), running_version().major + 2)));
+              publish(s, release_path(newer()), new_build(newer()));
+            },
+            [](const Ctx& c) {
+              return downloading(c, release_path(newer())) +
+                     fmt::format("Verifying checksum\nUpdated {} {} -> {}\n", c.exe.string(),
+                                 same(), newer());
+            },
+            no_error, new_build(newer())},
         UpdateCase{"release_none_published_dry_run", Train::Release, true, false,
                    [](FakeServer& s) { s.on("GET", k_list, Answer::json(200, "[]")); },
                    [](const Ctx&) { return std::string(); },
@@ -304,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const Ctx&) { return std::string(); },
                    [](const Ctx& c) {
                      return std::vector<std::string>{
-                         "resolve latest release from " + c.base + "/", "version list " + c.url(k_list),
+                         "resolve latest release from " + c.base + "/",
+                         "version list " + c.url(k_list),
                          "HTTP 500 Internal Server Error from " + c.url(k_list)};
                    },
                    k_old_binary}),
@@ -374,7 +382,8 @@ TEST_P(Staging, ReplacesTheExtension) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Staging,
-                         ::testing::Values(StagingCase{"/usr/local/bin/tix", "/usr/local/bin/tix.new"},
+                         ::testing::Values(StagingCase{"/usr/local/bin/tix",
+                                                       "/usr/local/bin/tix.new"},
                                            StagingCase{"/opt/tix.bin", "/opt/tix.new"},
                                            StagingCase{"/opt/tix.new", "/opt/tix.new.new"},
                                            StagingCase{"/opt/v1.2/tix", "/opt/v1.2/tix.new"}));
@@ -398,10 +407,11 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"0.13.0 (d95773cbed8c, built 2026-08-10T18:59:05Z)",
                    "0.14.0 (0123456789ab, built 2026-09-01T00:00:00Z)",
                    "Updated /usr/bin/tix 0.13.0 -> 0.14.0"},
-        ResultCase{"0.13.0 (d95773cbed8c, built 2026-08-10T18:59:05Z)",
-                   "0.13.0 (0123456789ab, built 2026-09-01T00:00:00Z)",
-                   "Updated /usr/bin/tix\n  from: 0.13.0 (d95773cbed8c, built "
-                   "2026-08-10T18:59:05Z)\n  to:   0.13.0 (0123456789ab, built 2026-09-01T00:00:00Z)"},
+        ResultCase{
+            "0.13.0 (d95773cbed8c, built 2026-08-10T18:59:05Z)",
+            "0.13.0 (0123456789ab, built 2026-09-01T00:00:00Z)",
+            "Updated /usr/bin/tix\n  from: 0.13.0 (d95773cbed8c, built "
+            "2026-08-10T18:59:05Z)\n  to:   0.13.0 (0123456789ab, built 2026-09-01T00:00:00Z)"},
         ResultCase{"0.13.0 (x)", "", "Updated /usr/bin/tix\n  from: 0.13.0 (x)\n  to:   "}));
 
 struct SmokeCase {
@@ -415,9 +425,7 @@ class SmokeTest : public ::testing::TestWithParam<SmokeCase> {};
 TEST_P(SmokeTest, ReportsHowTheBinaryFailed) {
   TempDir dir;
   fs::path bin = dir.path() / "candidate";
-  {
-    std::ofstream(bin) << GetParam().script;
-  }
+  { std::ofstream(bin) << GetParam().script; }
   fs::permissions(bin, fs::perms(0755));
   try {
     verify_installed_binary(bin);
@@ -429,21 +437,19 @@ TEST_P(SmokeTest, ReportsHowTheBinaryFailed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, SmokeTest,
-    ::testing::Values(
-        SmokeCase{"status_with_stderr", "#!/bin/sh\necho hi\necho '  boom  ' >&2\nexit 3\n",
-                  " exited with exit status: 3: boom"},
-        SmokeCase{"killed", "#!/bin/sh\nkill -9 $$\n",
-                  " exited with signal: 9 (SIGKILL): no stderr"},
-        SmokeCase{"silent", "#!/bin/sh\nexit 0\n",
-                  " produced no output (expected the version banner)"}),
+    ::testing::Values(SmokeCase{"status_with_stderr",
+                                "#!/bin/sh\necho hi\necho '  boom  ' >&2\nexit 3\n",
+                                " exited with exit status: 3: boom"},
+                      SmokeCase{"killed", "#!/bin/sh\nkill -9 $$\n",
+                                " exited with signal: 9 (SIGKILL): no stderr"},
+                      SmokeCase{"silent", "#!/bin/sh\nexit 0\n",
+                                " produced no output (expected the version banner)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SmokeTest, PassesArgumentAndTrimsOutput) {
   TempDir dir;
   fs::path bin = dir.path() / "candidate";
-  {
-    std::ofstream(bin) << "#!/bin/sh\nprintf '\\n tix %s \\377\\n' \"$1\"\n";
-  }
+  { std::ofstream(bin) << "#!/bin/sh\nprintf '\\n tix %s \\377\\n' \"$1\"\n"; }
   fs::permissions(bin, fs::perms(0755));
   EXPECT_EQ(verify_installed_binary(bin), "tix --version \xEF\xBF\xBD");
 }
@@ -453,8 +459,8 @@ TEST(SmokeTest, MissingProgramIsASpawnError) {
     verify_installed_binary("/nonexistent/tix.new");
     FAIL();
   } catch (const common::Error& e) {
-    EXPECT_THAT(e.chain(), ElementsAre("spawn /nonexistent/tix.new --version",
-                                       "No such file or directory"));
+    EXPECT_THAT(e.chain(),
+                ElementsAre("spawn /nonexistent/tix.new --version", "No such file or directory"));
   }
 }
 

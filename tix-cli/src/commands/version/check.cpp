@@ -18,7 +18,9 @@ namespace {
 
 constexpr std::string_view k_log_target = "tix::commands::version";
 
-bool success(long status) { return status >= 200 && status <= 299; }
+bool success(long status) {
+  return status >= 200 && status <= 299;
+}
 
 // GET with the usual contexts: "GET <url>" for the request, "read body from <url>" for its body.
 http::Response get_with_context(const std::string& url) {
@@ -59,8 +61,7 @@ std::optional<BuildMetadata> parse_build_metadata(std::string_view json, std::st
     return fail("expected a JSON object");
   }
   BuildMetadata meta;
-  for (auto [key, slot] : {std::pair{"version", &meta.version},
-                           std::pair{"commit", &meta.commit},
+  for (auto [key, slot] : {std::pair{"version", &meta.version}, std::pair{"commit", &meta.commit},
                            std::pair{"build_date", &meta.build_date}}) {
     auto it = doc.find(key);
     if (it == doc.end() || !it->is_string()) {

@@ -1,7 +1,7 @@
 #include <tix/commands/version/registry.hpp>
 
-#include <nlohmann/json.hpp>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <common/error.hpp>
 #include <tix/build_info.hpp>
@@ -53,7 +53,9 @@ std::string resolve_base(const std::optional<std::string>& url) {
   return std::string(baked);
 }
 
-Train resolve_train(const std::optional<Train>& train) { return train.value_or(k_default_train); }
+Train resolve_train(const std::optional<Train>& train) {
+  return train.value_or(k_default_train);
+}
 
 std::string build_download_url(std::string_view base, std::string_view asset) {
   return fmt::format("{}/latest/{}", without_trailing_slashes(base), asset);
@@ -152,8 +154,8 @@ std::optional<SemVer> fetch_latest_version(std::string_view base) {
     throw;
   }
   if (response.status >= 400 && response.status <= 599) {
-    common::Error err(fmt::format("HTTP {} from {}", http::describe_status(response.status),
-                                  list_url));
+    common::Error err(
+        fmt::format("HTTP {} from {}", http::describe_status(response.status), list_url));
     err.add_context(fmt::format("version list {}", list_url));
     throw err;
   }

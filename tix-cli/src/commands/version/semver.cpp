@@ -8,11 +8,15 @@ namespace tix::commands::version {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 bool is_ident_char(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
-bool all_digits(std::string_view s) { return std::all_of(s.begin(), s.end(), is_digit); }
+bool all_digits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), is_digit);
+}
 
 std::optional<std::uint64_t> parse_number(std::string_view s) {
   if (s.empty() || !all_digits(s) || (s.size() > 1 && s[0] == '0')) {
@@ -52,7 +56,8 @@ bool valid_identifiers(std::string_view s, bool numeric_without_leading_zero) {
 }
 
 // Numeric identifiers compare by value (ties broken by length, so "01" follows "1"), they rank
-// below alphanumeric ones, which compare as ASCII text; a shorter list that is a prefix ranks lower.
+// below alphanumeric ones, which compare as ASCII text; a shorter list that is a prefix ranks
+// lower.
 std::strong_ordering compare_identifiers(std::string_view a, std::string_view b) {
   auto left = split_dots(a);
   auto right = split_dots(b);
@@ -118,8 +123,8 @@ std::optional<SemVer> SemVer::parse(std::string_view text) {
 }
 
 std::string SemVer::to_string() const {
-  std::string out = std::to_string(major) + "." + std::to_string(minor) + "." +
-                    std::to_string(patch);
+  std::string out =
+      std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
   if (!pre.empty()) {
     out += "-" + pre;
   }

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/url/parse.hpp>
 #include <fmt/format.h>
+#include <boost/url/parse.hpp>
 
 #include <common/error.hpp>
 #include <common/log.hpp>
@@ -47,7 +47,9 @@ bool is_loopback_host(const boost::urls::url_view& url) {
   }
 }
 
-std::string errno_text(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
+std::string errno_text(int err) {
+  return fmt::format("{} (os error {})", std::strerror(err), err);
+}
 
 // Writes the whole buffer to a new or truncated file and flushes it to disk. O_NOFOLLOW keeps a
 // planted symlink from redirecting the write.
@@ -85,8 +87,7 @@ http::Response download(const std::string& url) {
     throw;
   }
   if (response.status >= 400 && response.status <= 599) {
-    common::Error err(
-        fmt::format("HTTP {} from {}", http::describe_status(response.status), url));
+    common::Error err(fmt::format("HTTP {} from {}", http::describe_status(response.status), url));
     err.add_context(fmt::format("download {}", url));
     throw err;
   }
@@ -105,9 +106,8 @@ std::string choose_asset_url(std::string_view base, Train train, bool force, std
     common::fail("no published `v<semver>` release found at {} for the release train", base);
   }
   if (!force && !(*published > running_version())) {
-    out << fmt::format(
-        "Already up to date (running: {}). Pass `--force` to reinstall anyway.\n",
-        build_info::k_version);
+    out << fmt::format("Already up to date (running: {}). Pass `--force` to reinstall anyway.\n",
+                       build_info::k_version);
     up_to_date = true;
     return {};
   }
@@ -192,8 +192,7 @@ std::string verify_installed_binary(const std::filesystem::path& binary) {
                  err.empty() ? "no stderr" : err);
   }
   if (out.empty()) {
-    common::fail("{} --version produced no output (expected the version banner)",
-                 binary.string());
+    common::fail("{} --version produced no output (expected the version banner)", binary.string());
   }
   return out;
 }
@@ -242,10 +241,10 @@ void run(const cli::UpdateArgs& options, std::ostream& out,
   Train train = resolve_train(options.train);
   require_trusted_base(base);
 
-  std::filesystem::path exe = executable ? *executable
-                                         : common::with_context("locate current binary", [] {
-                                             return current_executable();
-                                           });
+  std::filesystem::path exe =
+      executable
+          ? *executable
+          : common::with_context("locate current binary", [] { return current_executable(); });
   std::filesystem::path dir = exe.parent_path();
   if (dir.empty()) {
     common::fail("current binary {} has no parent dir", exe.string());

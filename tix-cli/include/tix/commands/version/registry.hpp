@@ -33,8 +33,7 @@ Train resolve_train(const std::optional<Train>& train);
 
 // "<base>/latest/<asset>" and "<base>/v<version>/<asset>"; trailing "/" of the base dropped.
 std::string build_download_url(std::string_view base, std::string_view asset);
-std::string build_release_url(std::string_view base, const SemVer& version,
-                              std::string_view asset);
+std::string build_release_url(std::string_view base, const SemVer& version, std::string_view asset);
 // "<scheme://host>/api/v1/packages/<owner>?type=generic&q=<package>"; throws common::Error when
 // the base is not of the registry's form.
 std::string build_version_list_url(std::string_view base);
