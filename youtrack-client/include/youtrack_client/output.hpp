@@ -9,7 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include <initializer_list>
+
 #include <nlohmann/json.hpp>
+
+#include <youtrack_client/models/issue.hpp>
+#include <youtrack_client/models/people.hpp>
 
 namespace youtrack_client::output {
 
@@ -26,11 +31,26 @@ std::optional<std::string> format_ymd_utc(std::int64_t millis);
 // Throws common::Error "expected YYYY-MM-DD, got `<text>`".
 std::int64_t parse_ymd_to_ms_utc(std::string_view text);
 
+// The full name, else the login, else "unknown".
+std::string author_name(const models::Author& author);
+
 // One JSON value as a person reads it: null gives "", a string itself, an object its non-empty
 // "presentation" or else its string "name"; anything else its compact JSON text.
 std::string presentation(const nlohmann::ordered_json& value);
 
 // The non-empty "fullName" strings of a user object or of the user objects of an array.
 std::vector<std::string> extract_assignee_names(const nlohmann::ordered_json& value);
+
+// The field's assignee names joined by ", " when it holds any, else presentation(value).
+std::string custom_field_value_presentation(const models::CustomField& field);
+
+// The value text of the first preferred name (in preference order, exact comparison) that
+// names one of the fields; the first field of that name counts. Empty when none matches.
+std::string custom_field_presentation(std::span<const models::CustomField> fields,
+                                      std::span<const std::string_view> preferred_names);
+std::string custom_field_presentation(std::span<const models::CustomField> fields,
+                                      std::initializer_list<std::string_view> preferred_names);
+std::string custom_field_presentation(std::span<const models::CustomField> fields,
+                                      std::span<const std::string> preferred_names);
 
 }  // namespace youtrack_client::output
