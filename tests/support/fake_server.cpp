@@ -103,6 +103,7 @@ struct FakeServer::Impl {
   asio::io_context io{1};
   tcp::acceptor acceptor{io};
   std::uint16_t port = 0;
+  std::uint64_t connections = 0;  // io thread only
   std::thread thread;
 
   // Records the request and picks its answer; the route's cursor moves on.
@@ -150,7 +151,7 @@ struct FakeServer::Impl {
     co_await timer.async_wait(k_use_tuple);
   }
 
-  asio::awaitable<void> session(tcp::socket socket) {
+  asio::awaitable<void> session(tcp::socket socket, std::uint64_t connection) {
     beast::flat_buffer buffer;
     for (;;) {
       http::request_parser<http::string_body> parser;
@@ -169,6 +170,7 @@ struct FakeServer::Impl {
       }
       rec.body = req.body();
       rec.at = std::chrono::steady_clock::now();
+      rec.connection = connection;
       const bool keep_alive = req.keep_alive();
       const unsigned version = req.version();
       Answer answer = take_answer(std::move(rec));
@@ -233,7 +235,7 @@ struct FakeServer::Impl {
         }
         continue;
       }
-      asio::co_spawn(io, session(std::move(socket)), asio::detached);
+      asio::co_spawn(io, session(std::move(socket), ++connections), asio::detached);
     }
   }
 };

@@ -4,7 +4,8 @@
 // "delay_ms", "mode": "normal" | "close_without_answer" | "stall_in_body"}]}. A body that is not
 // a JSON string is sent as its compact JSON text. Prints "PORT <n>" once listening; appends each
 // request as one JSON line ({"method", "target", "headers": [[name, value], ...], "body",
-// "matched"}) to the record file; exits on SIGTERM, SIGINT or end of stdin (so give it a pipe).
+// "matched", "connection"}) to the record file; exits on SIGTERM, SIGINT or end of stdin (so
+// give it a pipe).
 
 #include <tix_test/fake_server.hpp>
 
@@ -91,7 +92,8 @@ ordered_json to_json(const tix_test::RecordedRequest& r) {
                       {"target", r.target},
                       {"headers", headers},
                       {"body", r.body},
-                      {"matched", r.matched}};
+                      {"matched", r.matched},
+                      {"connection", r.connection}};
 }
 
 }  // namespace

@@ -600,6 +600,23 @@ TEST_F(ClientTest, CopiesServeConcurrentRequests) {
   EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(k_threads * k_each));
 }
 
+TEST_F(ClientTest, RequestsReuseTheClientsKeepAliveConnection) {
+  server.on("GET", "/api/x", Answer::json(200, "{}"));
+  server.on("POST", "/api/x", Answer::json(200, "{}"));
+  Client copy = client;
+  client.get_json<ordered_json>("/api/x");
+  copy.post_ignore("/api/x", {{"a", 1}});
+  client.get_json<ordered_json>("/api/x");
+  Client fresh(server.base_url(), k_token);
+  fresh.get_json<ordered_json>("/api/x");
+
+  auto recorded = server.requests();
+  ASSERT_EQ(recorded.size(), 4u);
+  EXPECT_EQ(recorded[1].connection, recorded[0].connection);
+  EXPECT_EQ(recorded[2].connection, recorded[0].connection);
+  EXPECT_NE(recorded[3].connection, recorded[0].connection);
+}
+
 TEST_F(ClientTest, HttpsIsVerifiedAgainstTheBuiltInRoots) {
   // The fake server speaks plain HTTP, so the TLS handshake cannot succeed.
   Client tls("https://127.0.0.1:" + std::to_string(server.port()), k_token);

@@ -97,6 +97,10 @@ TEST(FakeServer, AnswersInOrderRepeatsTheLastAndRecordsRequestsVerbatim) {
   EXPECT_EQ(recorded[0].headers[2].first, "accept");
   EXPECT_TRUE(recorded[0].matched);
   EXPECT_LE(recorded[0].at, recorded[2].at);
+  EXPECT_EQ(recorded[0].connection, 1u);
+  EXPECT_EQ(recorded[2].connection, 1u);
+  Connection(server.port()).send(http::verb::get, "/api/issues");
+  EXPECT_EQ(server.requests().back().connection, 2u);
   EXPECT_TRUE(server.unused_routes().empty());
 }
 

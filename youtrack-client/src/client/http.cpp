@@ -185,7 +185,8 @@ Client::Http::Http(std::string token) : m_token(std::move(token)) {
     curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
     curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    // Connections stay with the pooled handles: libcurl does not support sharing its
+    // connection cache between concurrent threads.
   }
 }
 

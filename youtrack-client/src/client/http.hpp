@@ -1,6 +1,7 @@
 #pragma once
-// The libcurl side of the client: a pool of easy handles over one share (DNS, TLS sessions,
-// connections), and one exchange = one request with its redirects followed by hand.
+// The libcurl side of the client: a pool of easy handles, each keeping its own keep-alive
+// connections, over one share of DNS and TLS sessions; one exchange = one request with its
+// redirects followed by hand.
 
 #include <youtrack_client/client.hpp>
 

@@ -44,6 +44,7 @@ struct RecordedRequest {
   std::string body;
   bool matched = true;
   std::chrono::steady_clock::time_point at;
+  std::uint64_t connection = 0;  // which accepted connection carried it, counting from 1
 
   // First header of that name (case-insensitive), or "" when absent.
   std::string header(std::string_view name) const;
