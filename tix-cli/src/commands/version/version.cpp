@@ -6,6 +6,7 @@
 #include <tix/commands/version/check.hpp>
 #include <tix/commands/version/registry.hpp>
 #include <tix/commands/version/update.hpp>
+#include <tix/runtime.hpp>
 
 namespace tix::commands::version {
 
@@ -38,8 +39,7 @@ void run(const cli::VersionCommands& command, std::ostream& out, bool quiet) {
 }
 
 void run(const cli::VersionCommands& command) {
-  // TODO(version): read tix::runtime::QUIET once the shell publishes it.
-  run(command, std::cout, false);
+  run(command, std::cout, runtime::quiet());
 }
 
 }  // namespace tix::commands::version
