@@ -49,7 +49,9 @@ struct YmdCase {
 
 class FormatYmd : public testing::TestWithParam<YmdCase> {};
 
-TEST_P(FormatYmd, FormatsUtcDay) { EXPECT_EQ(format_ymd_utc(GetParam().millis), GetParam().expected); }
+TEST_P(FormatYmd, FormatsUtcDay) {
+  EXPECT_EQ(format_ymd_utc(GetParam().millis), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormatYmd,
@@ -59,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                     YmdCase{-2'203'977'600'000, "1900-02-28"},
                     YmdCase{k_year_10000 - 1, "9999-12-31"}, YmdCase{k_year_10000, std::nullopt},
                     YmdCase{k_year_minus_9999, "-9999-01-01"},
-                    YmdCase{k_year_minus_9999 - 1, std::nullopt},
-                    YmdCase{INT64_MIN, std::nullopt}, YmdCase{INT64_MAX, std::nullopt}));
+                    YmdCase{k_year_minus_9999 - 1, std::nullopt}, YmdCase{INT64_MIN, std::nullopt},
+                    YmdCase{INT64_MAX, std::nullopt}));
 
 struct ParseCase {
   std::string text;
@@ -99,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseYmdRefusal,
                                          "2024-00-10", "2024-04-31", "2024-01-00", "2024-1-01",
                                          "2024-2-5", "2024-01-1", "24-01-01", "2024-01-01 ",
                                          " 2024-01-01", "2024-01-01T10:00", "2024-01-01 10:00",
-                                         "2024/01/01", "+202-01-01", "-999-01-01", "2024-0a-01",
-                                         "", "\xEF\xBC\x92" "024-01-01"));
+                                         "2024/01/01", "+202-01-01", "-999-01-01", "2024-0a-01", "",
+                                         "\xEF\xBC\x92"
+                                         "024-01-01"));
 
 }  // namespace

@@ -16,7 +16,9 @@ using youtrack_client::output::custom_field_value_presentation;
 using youtrack_client::output::extract_assignee_names;
 using youtrack_client::output::presentation;
 
-ordered_json parse(std::string_view text) { return ordered_json::parse(text); }
+ordered_json parse(std::string_view text) {
+  return ordered_json::parse(text);
+}
 
 struct AuthorCase {
   std::string login;
@@ -46,7 +48,9 @@ struct JsonCase {
 
 class Presentation : public testing::TestWithParam<JsonCase> {};
 
-TEST_P(Presentation, ShowsValue) { EXPECT_EQ(presentation(parse(GetParam().json)), GetParam().expected); }
+TEST_P(Presentation, ShowsValue) {
+  EXPECT_EQ(presentation(parse(GetParam().json)), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Presentation,
@@ -76,12 +80,13 @@ TEST_P(ExtractAssigneeNames, TakesNonEmptyFullNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ExtractAssigneeNames,
-    testing::Values(NamesCase{"null", {}}, NamesCase{R"("Ann")", {}}, NamesCase{"[]", {}},
-                    NamesCase{R"({"fullName":"Ann Lee","login":"ann"})", {"Ann Lee"}},
-                    NamesCase{R"({"fullName":"","login":"ann"})", {}},
-                    NamesCase{R"({"fullName":5})", {}},
-                    NamesCase{R"([{"fullName":"B"},"x",{"login":"c"},{"fullName":""},{"fullName":"A"},[{"fullName":"N"}]])",
-                              {"B", "A"}}));
+    testing::Values(
+        NamesCase{"null", {}}, NamesCase{R"("Ann")", {}}, NamesCase{"[]", {}},
+        NamesCase{R"({"fullName":"Ann Lee","login":"ann"})", {"Ann Lee"}},
+        NamesCase{R"({"fullName":"","login":"ann"})", {}}, NamesCase{R"({"fullName":5})", {}},
+        NamesCase{
+            R"([{"fullName":"B"},"x",{"login":"c"},{"fullName":""},{"fullName":"A"},[{"fullName":"N"}]])",
+            {"B", "A"}}));
 
 class CustomFieldValuePresentation : public testing::TestWithParam<JsonCase> {};
 

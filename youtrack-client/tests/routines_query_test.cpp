@@ -49,7 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"board_without_sprint", {}, {}, {}, "Team", false, "#Unresolved for:me"},
         QueryCase{"sprint_and_board", "Sprint 3", "alice", "Task", "Team", false,
                   "#Unresolved for: alice Type: Task Board Team: {Sprint 3}"},
-        QueryCase{"board_trimmed_sprint_not", " S 1 ", {}, {}, "\t Team A \xE2\x80\x83", true,
+        QueryCase{"board_trimmed_sprint_not",
+                  " S 1 ",
+                  {},
+                  {},
+                  "\t Team A \xE2\x80\x83",
+                  true,
                   "for:me Board Team A: { S 1 }"}),
     [](const auto& info) { return info.param.name; });
 
@@ -93,11 +98,12 @@ TEST_P(BuildApplySprintRefusal, RefusesBraces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BuildApplySprintRefusal,
-    testing::Values(
-        BraceCase{"Team", "S1} State {Fixed", "sprint name 'S1} State {Fixed' cannot contain '{' or '}'"},
-        BraceCase{"Team", "}", "sprint name '}' cannot contain '{' or '}'"},
-        BraceCase{"Team", "{x", "sprint name '{x' cannot contain '{' or '}'"},
-        BraceCase{"T} tag {x", "S1", "board name 'T} tag {x' cannot contain '{' or '}'"},
-        BraceCase{"{", "}", "board name '{' cannot contain '{' or '}'"}));
+    testing::Values(BraceCase{"Team", "S1} State {Fixed",
+                              "sprint name 'S1} State {Fixed' cannot contain '{' or '}'"},
+                    BraceCase{"Team", "}", "sprint name '}' cannot contain '{' or '}'"},
+                    BraceCase{"Team", "{x", "sprint name '{x' cannot contain '{' or '}'"},
+                    BraceCase{"T} tag {x", "S1",
+                              "board name 'T} tag {x' cannot contain '{' or '}'"},
+                    BraceCase{"{", "}", "board name '{' cannot contain '{' or '}'"}));
 
 }  // namespace

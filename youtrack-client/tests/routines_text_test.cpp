@@ -34,15 +34,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ToLowerUnicode : public testing::TestWithParam<TextCase> {};
 
-TEST_P(ToLowerUnicode, MapsFully) { EXPECT_EQ(to_lower_unicode(GetParam().input), GetParam().expected); }
+TEST_P(ToLowerUnicode, MapsFully) {
+  EXPECT_EQ(to_lower_unicode(GetParam().input), GetParam().expected);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ToLowerUnicode,
-    testing::Values(TextCase{"", ""}, TextCase{"In Progress", "in progress"},
-                    TextCase{"\xC3\x84RGER", "\xC3\xA4rger"},                  // ÄRGER
-                    TextCase{"\xCE\x9F\xCE\xA3", "\xCE\xBF\xCF\x82"},          // ΟΣ, final sigma
-                    TextCase{"\xC4\xB0", "i\xCC\x87"},                          // İ becomes two
-                    TextCase{"A\xFF", "a\xEF\xBF\xBD"}));
+INSTANTIATE_TEST_SUITE_P(Table, ToLowerUnicode,
+                         testing::Values(TextCase{"", ""}, TextCase{"In Progress", "in progress"},
+                                         TextCase{"\xC3\x84RGER", "\xC3\xA4rger"},  // ÄRGER
+                                         TextCase{"\xCE\x9F\xCE\xA3",
+                                                  "\xCE\xBF\xCF\x82"},       // ΟΣ, final sigma
+                                         TextCase{"\xC4\xB0", "i\xCC\x87"},  // İ becomes two
+                                         TextCase{"A\xFF", "a\xEF\xBF\xBD"}));
 
 TEST(AsciiLower, TouchesOnlyAsciiLetters) {
   EXPECT_EQ(ascii_lower("Content-TYPE \xC3\x84 @[`{"), "content-type \xC3\x84 @[`{");

@@ -40,7 +40,9 @@ std::string format_day(std::int64_t day_number) {
                      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int digits_value(std::string_view text) {
   int value = 0;
@@ -85,8 +87,7 @@ std::int64_t parse_ymd_to_ms_utc(std::string_view text) {
         std::chrono::month{static_cast<unsigned>(digits_value(text.substr(5, 2)))},
         std::chrono::day{static_cast<unsigned>(digits_value(text.substr(8, 2)))}};
     if (ymd.ok()) {
-      return static_cast<std::int64_t>(sys_days{ymd}.time_since_epoch().count()) *
-             k_millis_per_day;
+      return static_cast<std::int64_t>(sys_days{ymd}.time_since_epoch().count()) * k_millis_per_day;
     }
   }
   common::fail("expected YYYY-MM-DD, got `{}`", text);

@@ -96,8 +96,8 @@ std::string custom_field_presentation(std::span<const models::CustomField> field
 
 std::string custom_field_presentation(std::span<const models::CustomField> fields,
                                       std::initializer_list<std::string_view> preferred_names) {
-  return first_preferred(fields, std::span<const std::string_view>(preferred_names.begin(),
-                                                                   preferred_names.size()));
+  return first_preferred(
+      fields, std::span<const std::string_view>(preferred_names.begin(), preferred_names.size()));
 }
 
 std::string custom_field_presentation(std::span<const models::CustomField> fields,

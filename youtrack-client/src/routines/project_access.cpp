@@ -41,7 +41,8 @@ std::vector<AccessRow> member_rows(const models::ProjectTeam& team,
                              user.login, roles_of(user.id, assigned_roles)});
   }
   for (const auto& group : team.groups) {
-    rows.push_back(AccessRow{"group", group.id, group.name, "", roles_of(group.id, assigned_roles)});
+    rows.push_back(
+        AccessRow{"group", group.id, group.name, "", roles_of(group.id, assigned_roles)});
   }
   if (auto team_roles = roles_of(team.id, assigned_roles); !team_roles.empty()) {
     rows.push_back(AccessRow{"team", team.id, team.name, "", std::move(team_roles)});

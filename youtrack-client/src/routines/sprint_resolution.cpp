@@ -7,7 +7,9 @@
 namespace youtrack_client::sprint_resolution {
 namespace {
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // True when a ranks before b in the fallback order (equal ranks keep list order).
 bool ranks_before(const models::Sprint& a, std::int64_t a_number, const models::Sprint& b,
