@@ -16,7 +16,9 @@ Json RpcError::to_json() const {
   return error;
 }
 
-bool is_valid_id(const Json& id) { return id.is_string() || id.is_number(); }
+bool is_valid_id(const Json& id) {
+  return id.is_string() || id.is_number();
+}
 
 Json make_result(const Json& id, Json result) {
   Json message = Json::object();
@@ -39,8 +41,8 @@ std::string dump_message(const Json& message) {
 }
 
 std::string negotiate_protocol_version(std::string_view requested) {
-  const bool known = std::find(k_protocol_versions.begin(), k_protocol_versions.end(),
-                               requested) != k_protocol_versions.end();
+  const bool known = std::find(k_protocol_versions.begin(), k_protocol_versions.end(), requested) !=
+                     k_protocol_versions.end();
   return std::string(known ? requested : k_default_protocol_version);
 }
 

@@ -114,8 +114,8 @@ bool Session::handle(std::string_view text, Reply reply, std::any transport) {
   return true;
 }
 
-void Session::handle_request(const Json& id, const std::string& method, Json params,
-                             Reply& reply, std::any& transport) {
+void Session::handle_request(const Json& id, const std::string& method, Json params, Reply& reply,
+                             std::any& transport) {
   try {
     if (method == "ping") {
       reply(dump_message(make_result(id, Json::object())));
@@ -238,8 +238,8 @@ void Session::start_call(const Json& id, Json params, Reply& reply, std::any tra
       } catch (const std::exception& e) {
         answer = make_error(context.request_id, RpcError(error_code::k_internal_error, e.what()));
       } catch (...) {
-        answer =
-            make_error(context.request_id, RpcError(error_code::k_internal_error, "internal error"));
+        answer = make_error(context.request_id,
+                            RpcError(error_code::k_internal_error, "internal error"));
       }
       message = dump_message(answer);
     }
@@ -248,11 +248,11 @@ void Session::start_call(const Json& id, Json params, Reply& reply, std::any tra
   try {
     m_executor.post(std::move(task));
   } catch (const std::exception& e) {
-    finish_call(key,
-                dump_message(make_error(id, RpcError(error_code::k_internal_error,
-                                                     std::string("no worker for the call: ") +
-                                                         e.what()))),
-                reply);
+    finish_call(
+        key,
+        dump_message(make_error(id, RpcError(error_code::k_internal_error,
+                                             std::string("no worker for the call: ") + e.what()))),
+        reply);
   }
 }
 

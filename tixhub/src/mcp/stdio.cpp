@@ -8,8 +8,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <common/log.hpp>
 #include <fmt/format.h>
+#include <common/log.hpp>
 
 namespace tixhub::mcp {
 
@@ -25,7 +25,9 @@ bool is_blank(std::string_view line) {
 }  // namespace
 
 StdioTransport::StdioTransport(Handler& handler, StdioOptions options)
-    : m_options(options), m_pool(options.max_workers), m_session(handler, m_pool, [this] { wake(); }) {
+    : m_options(options),
+      m_pool(options.max_workers),
+      m_session(handler, m_pool, [this] { wake(); }) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw common::Error(fmt::format("creating the stdio wake-up pipe: {}", std::strerror(errno)));

@@ -7,7 +7,8 @@
 
 namespace tixhub::mcp {
 
-WorkerPool::WorkerPool(std::size_t max_threads) : m_max_threads(std::max<std::size_t>(1, max_threads)) {}
+WorkerPool::WorkerPool(std::size_t max_threads)
+    : m_max_threads(std::max<std::size_t>(1, max_threads)) {}
 
 WorkerPool::~WorkerPool() {
   {
@@ -62,7 +63,8 @@ void WorkerPool::work() {
     try {
       task();
     } catch (const std::exception& e) {
-      common::log::error("tixhub::mcp", "worker task failed", {{"error", std::string_view(e.what())}});
+      common::log::error("tixhub::mcp", "worker task failed",
+                         {{"error", std::string_view(e.what())}});
     } catch (...) {
       common::log::error("tixhub::mcp", "worker task failed");
     }
