@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fmt/format.h>
 #include <boost/asio.hpp>
 #include <boost/asio/experimental/as_tuple.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <fmt/format.h>
 
 namespace tix_test {
 
@@ -25,7 +25,8 @@ constexpr std::uint64_t k_body_limit = 256ull * 1024 * 1024;
 
 bool iequals(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -114,7 +115,8 @@ struct FakeServer::Impl {
       std::lock_guard lock(mutex);
       Route* found = nullptr;
       for (auto& r : routes) {
-        if (r.method == request.method && has_query(r.path) && route_matches(r.path, request.target)) {
+        if (r.method == request.method && has_query(r.path) &&
+            route_matches(r.path, request.target)) {
           found = &r;
           break;
         }
@@ -182,7 +184,8 @@ struct FakeServer::Impl {
         break;
       }
       if (answer.mode == Answer::Mode::StallInBody) {
-        std::string head = fmt::format("HTTP/1.1 {} {}\r\n", answer.status, reason_of(answer.status));
+        std::string head =
+            fmt::format("HTTP/1.1 {} {}\r\n", answer.status, reason_of(answer.status));
         bool typed = false;
         for (const auto& [k, v] : answer.headers) {
           typed = typed || iequals(k, "Content-Type");

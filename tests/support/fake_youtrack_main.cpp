@@ -18,9 +18,9 @@
 #include <string>
 #include <thread>
 
-#include <nlohmann/json.hpp>
 #include <pthread.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -88,12 +88,8 @@ ordered_json to_json(const tix_test::RecordedRequest& r) {
   for (const auto& [k, v] : r.headers) {
     headers.push_back(ordered_json::array({k, v}));
   }
-  return ordered_json{{"method", r.method},
-                      {"target", r.target},
-                      {"headers", headers},
-                      {"body", r.body},
-                      {"matched", r.matched},
-                      {"connection", r.connection}};
+  return ordered_json{{"method", r.method}, {"target", r.target},   {"headers", headers},
+                      {"body", r.body},     {"matched", r.matched}, {"connection", r.connection}};
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <thread>
 
-#include <common/log.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <common/log.hpp>
 #include <nlohmann/json.hpp>
 #include <tix_test/fake_server.hpp>
 
@@ -152,9 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"get_json", "GET", "application/json", "",
                       [](const Client& c) { c.get_json<ordered_json>(k_path); }},
         OperationCase{"post_json", "POST", "application/json", "application/json",
-                      [](const Client& c) { c.post_json<ordered_json>(k_path, {{"a", 1}}); }},
+                      [](const Client& c) {
+                        c.post_json<ordered_json>(k_path, {{"a", 1}});
+                      }},
         OperationCase{"post_ignore", "POST", "application/json", "application/json",
-                      [](const Client& c) { c.post_ignore(k_path, {{"a", 1}}); }},
+                      [](const Client& c) {
+                        c.post_ignore(k_path, {{"a", 1}});
+                      }},
         OperationCase{"delete_ignore", "DELETE", "application/json", "",
                       [](const Client& c) { c.delete_ignore(k_path); }},
         OperationCase{"post_multipart_json", "POST", "application/json",
@@ -250,20 +254,38 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RetryCase{"ServerErrorThenSuccess",
                   {Answer::json(503, "busy"), Answer::json(200, R"({"id":"1"})")},
-                  2, {1}, {200ms}, "", R"({"id":"1"})"},
+                  2,
+                  {1},
+                  {200ms},
+                  "",
+                  R"({"id":"1"})"},
         RetryCase{"ThreeServerErrors",
                   {Answer::json(502, "one"), Answer::json(502, "two"), Answer::json(502, "three")},
-                  3, {1, 2}, {200ms, 800ms}, "HTTP 502 from URL: three", ""},
-        RetryCase{"ClientErrorAtOnce", {Answer::json(404, "nope")}, 1, {}, {},
-                  "HTTP 404 from URL: nope", ""},
+                  3,
+                  {1, 2},
+                  {200ms, 800ms},
+                  "HTTP 502 from URL: three",
+                  ""},
+        RetryCase{"ClientErrorAtOnce",
+                  {Answer::json(404, "nope")},
+                  1,
+                  {},
+                  {},
+                  "HTTP 404 from URL: nope",
+                  ""},
         RetryCase{"NoAnswerThenClientError",
                   {close_without_answer(), Answer::json(404, "gone")},
-                  2, {1}, {200ms}, "HTTP 404 from URL: gone", ""},
+                  2,
+                  {1},
+                  {200ms},
+                  "HTTP 404 from URL: gone",
+                  ""},
         RetryCase{"BrokenSuccessBodyAtOnce", {stall(30ms)}, 1, {}, {}, "transport", ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ClientTest, RetryErrorsNameTheRequestUrl) {
-  server.on("GET", "/api/x", {Answer::json(502, "a"), Answer::json(502, "b"), Answer::json(502, "c")});
+  server.on("GET", "/api/x",
+            {Answer::json(502, "a"), Answer::json(502, "b"), Answer::json(502, "c")});
   auto e = client_error([&] { client.get_json<ordered_json>("/api/x"); });
   EXPECT_EQ(e.kind(), ClientErrorKind::Status);
   EXPECT_EQ(e.status(), 502);
@@ -297,13 +319,17 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, ClientSingleAttempt,
     testing::Values(
         OnceCase{"PostServerError", "POST", Answer::json(500, "boom"), ClientErrorKind::Status,
-                 [](const Client& c) { c.post_json<ordered_json>("/api/x", {{"a", 1}}); }},
+                 [](const Client& c) {
+                   c.post_json<ordered_json>("/api/x", {{"a", 1}});
+                 }},
         OnceCase{"PostNoAnswer", "POST", close_without_answer(), ClientErrorKind::Transport,
                  [](const Client& c) { c.post_ignore("/api/x", ordered_json::object()); }},
         OnceCase{"DeleteServerError", "DELETE", Answer::json(503, ""), ClientErrorKind::Status,
                  [](const Client& c) { c.delete_ignore("/api/x"); }},
         OnceCase{"PostJsonNoContent", "POST", Answer::json(204, ""), ClientErrorKind::Decode,
-                 [](const Client& c) { c.post_json<ordered_json>("/api/x", {{"a", 1}}); }},
+                 [](const Client& c) {
+                   c.post_json<ordered_json>("/api/x", {{"a", 1}});
+                 }},
         OnceCase{"GetTrailingGarbage", "GET", Answer::json(200, R"({"a":1} x)"),
                  ClientErrorKind::Decode,
                  [](const Client& c) { c.get_json<ordered_json>("/api/x"); }},
@@ -371,13 +397,13 @@ TEST_P(ClientDownloadContentType, KeptVerbatimOnlyWhenTabsAndPrintableAscii) {
   EXPECT_EQ(file.content_type, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, ClientDownloadContentType,
-    testing::Values(ContentTypeCase{"image/png", "image/png"},
-                    ContentTypeCase{"text/plain; charset=UTF-8", "text/plain; charset=UTF-8"},
-                    ContentTypeCase{"text/plain;\tq=1", "text/plain;\tq=1"},
-                    ContentTypeCase{"text/pl\xC3\xA4in", std::nullopt},
-                    ContentTypeCase{"text/\x7F", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Headers, ClientDownloadContentType,
+                         testing::Values(ContentTypeCase{"image/png", "image/png"},
+                                         ContentTypeCase{"text/plain; charset=UTF-8",
+                                                         "text/plain; charset=UTF-8"},
+                                         ContentTypeCase{"text/plain;\tq=1", "text/plain;\tq=1"},
+                                         ContentTypeCase{"text/pl\xC3\xA4in", std::nullopt},
+                                         ContentTypeCase{"text/\x7F", std::nullopt}));
 
 TEST_F(ClientTest, DownloadSendsTheTokenOnlyToTheInstancesOrigin) {
   FakeServer files;
@@ -479,7 +505,8 @@ TEST_P(ClientRedirectElsewhere, ToAnotherPortDropsTheToken) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, ClientRedirectElsewhere, testing::Values(301u, 302u, 303u, 307u));
+INSTANTIATE_TEST_SUITE_P(Statuses, ClientRedirectElsewhere,
+                         testing::Values(301u, 302u, 303u, 307u));
 
 TEST_F(ClientTest, RedirectsAreBoundedAndStayOnHttp) {
   server.on("GET", "/loop", redirect(302, "/loop"));
@@ -558,7 +585,8 @@ TEST_P(ClientCancellation, CancelledTokenEndsTheGetWithTransport) {
 
 INSTANTIATE_TEST_SUITE_P(Moments, ClientCancellation,
                          testing::Values(CancelCase{"StalledBody", stall(60s)},
-                                         CancelCase{"SlowAnswer", [] {
+                                         CancelCase{"SlowAnswer",
+                                                    [] {
                                                       Answer a = Answer::json(200, "{}");
                                                       a.delay = 60s;
                                                       return a;

@@ -27,10 +27,12 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, Utf8Lossy,
     testing::Values(Utf8Case{"plain ascii", "plain ascii"},
                     Utf8Case{"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
-                    Utf8Case{"a\xFF" "b", "a" + k_fffd + "b"},
-                    Utf8Case{"\xC0\x80", k_fffd + k_fffd},              // overlong lead
-                    Utf8Case{"\xE2\x82", k_fffd},                       // truncated at end
-                    Utf8Case{"\xE2\x82z", k_fffd + "z"},                // truncated mid-text
+                    Utf8Case{"a\xFF"
+                             "b",
+                             "a" + k_fffd + "b"},
+                    Utf8Case{"\xC0\x80", k_fffd + k_fffd},               // overlong lead
+                    Utf8Case{"\xE2\x82", k_fffd},                        // truncated at end
+                    Utf8Case{"\xE2\x82z", k_fffd + "z"},                 // truncated mid-text
                     Utf8Case{"\xED\xA0\x80", k_fffd + k_fffd + k_fffd},  // surrogate
                     Utf8Case{"\xF4\x90\x80\x80", k_fffd + k_fffd + k_fffd + k_fffd},
                     Utf8Case{"\xF0\x9F\x98", k_fffd},
@@ -49,8 +51,7 @@ TEST_P(VisibleHeaderText, AllowsOnlyTabsAndPrintableAscii) {
 
 INSTANTIATE_TEST_SUITE_P(Values, VisibleHeaderText,
                          testing::Values(HeaderTextCase{"text/plain; charset=utf-8", true},
-                                         HeaderTextCase{"a\tb ~", true},
-                                         HeaderTextCase{"", true},
+                                         HeaderTextCase{"a\tb ~", true}, HeaderTextCase{"", true},
                                          HeaderTextCase{"text/\x7F", false},
                                          HeaderTextCase{"text/\xC3\xA9", false},
                                          HeaderTextCase{"a\x01", false}));
@@ -93,13 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{k_yt, "/api/files/7", k_yt + "/api/files/7"},
         ResolveCase{k_yt, "api/files/7", k_yt + "/api/files/7"},
         ResolveCase{k_yt, "/youtrack", k_yt},
-        ResolveCase{k_yt, "/youtrackx/a", k_yt + "/youtrackx/a"},
-        ResolveCase{k_yt, "", k_yt + "/"},
+        ResolveCase{k_yt, "/youtrackx/a", k_yt + "/youtrackx/a"}, ResolveCase{k_yt, "", k_yt + "/"},
         ResolveCase{k_yt, "http://files.example.com/f", "http://files.example.com/f"},
         ResolveCase{k_yt, "HTTPS://files.example.com/f", k_yt + "/HTTPS://files.example.com/f"},
         ResolveCase{k_yt + "//", "/api/x", k_yt + "/api/x"},
-        ResolveCase{"yt.example.com", "a/b", "yt.example.com/a/b"},
-        ResolveCase{"", "/a", "/a"},
+        ResolveCase{"yt.example.com", "a/b", "yt.example.com/a/b"}, ResolveCase{"", "/a", "/a"},
         ResolveCase{"HTTPS://YT.Example.com:443/", "/api/x", "https://yt.example.com/api/x"},
         ResolveCase{"http://host:8080/yt/?q=1#frag", "/api", "http://host:8080/yt/api"},
         ResolveCase{"http://[0:0::1]:80/", "/x", "http://[::1]/x"}));
@@ -141,14 +140,16 @@ TEST_P(ClientErrorText, DisplaysAndChainsTheSource) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ClientErrorText,
-    testing::Values(
-        ErrorCase{ClientError::status_error(404, "http://h/api", "nope"), ClientErrorKind::Status,
-                  {"HTTP 404 from http://h/api: nope"}},
-        ErrorCase{ClientError::decode("http://h/api", "invalid JSON"), ClientErrorKind::Decode,
-                  {"decode response from http://h/api: invalid JSON", "invalid JSON"}},
-        ErrorCase{ClientError::transport("http://h/api", "connection refused"),
-                  ClientErrorKind::Transport,
-                  {"transport error to http://h/api: connection refused", "connection refused"}}));
+    testing::Values(ErrorCase{ClientError::status_error(404, "http://h/api", "nope"),
+                              ClientErrorKind::Status,
+                              {"HTTP 404 from http://h/api: nope"}},
+                    ErrorCase{ClientError::decode("http://h/api", "invalid JSON"),
+                              ClientErrorKind::Decode,
+                              {"decode response from http://h/api: invalid JSON", "invalid JSON"}},
+                    ErrorCase{ClientError::transport("http://h/api", "connection refused"),
+                              ClientErrorKind::Transport,
+                              {"transport error to http://h/api: connection refused",
+                               "connection refused"}}));
 
 TEST(CaBundle, HoldsPemRootCertificates) {
   auto pem = detail::ca_bundle();

@@ -5,14 +5,14 @@
 #include <fstream>
 #include <string>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -143,7 +143,8 @@ TEST_P(FakeServerQueryMatching, RouteWithQueryWinsOnlyForThatExactQuery) {
   Connection conn(server.port());
   auto reply = conn.send(http::verb::get, GetParam().target);
   EXPECT_EQ(reply.body, GetParam().expected_body);
-  EXPECT_EQ(server.requests_to("GET", "/api/issues").size(), GetParam().expected_body == "no route" ? 0u : 1u);
+  EXPECT_EQ(server.requests_to("GET", "/api/issues").size(),
+            GetParam().expected_body == "no route" ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FakeServerQueryMatching,
@@ -167,10 +168,11 @@ TEST(FakeServer, ReplacingARouteRestartsItsAnswers) {
 TEST(FakeServer, BrokenAnswersEndTheConnection) {
   FakeServer server;
   server.on("GET", "/close", Answer{.mode = Answer::Mode::CloseWithoutAnswer});
-  server.on("GET", "/stall", Answer{.status = 200,
-                                    .body = "0123456789",
-                                    .delay = std::chrono::milliseconds(1),
-                                    .mode = Answer::Mode::StallInBody});
+  server.on("GET", "/stall",
+            Answer{.status = 200,
+                   .body = "0123456789",
+                   .delay = std::chrono::milliseconds(1),
+                   .mode = Answer::Mode::StallInBody});
   EXPECT_TRUE(Connection(server.port()).send_expecting_failure("/close"));
   EXPECT_TRUE(Connection(server.port()).send_expecting_failure("/stall"));
   EXPECT_EQ(server.requests().size(), 2u);
@@ -185,8 +187,8 @@ TEST(FakeServer, RefusesARouteWithoutAnswers) {
 TEST(FakeYoutrackProcess, ServesRoutesRecordsAndExitsWhenStdinCloses) {
   const char* build_dir = std::getenv("TIX_BUILD_DIR");
   ASSERT_NE(build_dir, nullptr);
-  auto dir = std::filesystem::temp_directory_path() /
-             ("fake_youtrack_test_" + std::to_string(::getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("fake_youtrack_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   auto routes = dir / "routes.json";
   auto record = dir / "record.jsonl";

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include <common/log.hpp>
 #include <fmt/format.h>
+#include <common/log.hpp>
 
 #include "client/http.hpp"
 #include "client/origin.hpp"

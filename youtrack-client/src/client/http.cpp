@@ -201,11 +201,15 @@ Client::Http::~Http() {
 }
 
 void Client::Http::lock_share(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-  static_cast<Http*>(self)->m_share_locks[static_cast<std::size_t>(data) % CURL_LOCK_DATA_LAST].lock();
+  static_cast<Http*>(self)
+      ->m_share_locks[static_cast<std::size_t>(data) % CURL_LOCK_DATA_LAST]
+      .lock();
 }
 
 void Client::Http::unlock_share(CURL*, curl_lock_data data, void* self) {
-  static_cast<Http*>(self)->m_share_locks[static_cast<std::size_t>(data) % CURL_LOCK_DATA_LAST].unlock();
+  static_cast<Http*>(self)
+      ->m_share_locks[static_cast<std::size_t>(data) % CURL_LOCK_DATA_LAST]
+      .unlock();
 }
 
 CURL* Client::Http::take() {

@@ -28,8 +28,8 @@ struct SpecialScheme {
   std::string_view name;
   unsigned default_port;
 };
-constexpr std::array<SpecialScheme, 5> k_tuple_origin_schemes{{
-    {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}, {"ftp", 21}}};
+constexpr std::array<SpecialScheme, 5> k_tuple_origin_schemes{
+    {{"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}, {"ftp", 21}}};
 
 }  // namespace
 
@@ -100,7 +100,8 @@ std::string resolve_youtrack_url(std::string_view base_url, std::string_view raw
     return std::string(base_url) + path;
   }
   const auto& bp = base->base_path;
-  if (bp.empty() || path == bp || (path.starts_with(bp) && path.size() > bp.size() && path[bp.size()] == '/')) {
+  if (bp.empty() || path == bp ||
+      (path.starts_with(bp) && path.size() > bp.size() && path[bp.size()] == '/')) {
     return base->origin + path;
   }
   return base->origin + bp + path;
