@@ -25,15 +25,11 @@ TEST_P(PercentEncodeTest, EncodesAllButUnreserved) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PercentEncodeTest,
-    ::testing::Values(EncodeCase{"PROJ-12", "PROJ-12"},
-                      EncodeCase{"a.b_c~d", "a.b_c~d"},
-                      EncodeCase{"a b", "a%20b"},
-                      EncodeCase{"X/../1", "X%2F..%2F1"},
-                      EncodeCase{"A#1?q=2&r", "A%231%3Fq%3D2%26r"},
-                      EncodeCase{"%", "%25"},
+    ::testing::Values(EncodeCase{"PROJ-12", "PROJ-12"}, EncodeCase{"a.b_c~d", "a.b_c~d"},
+                      EncodeCase{"a b", "a%20b"}, EncodeCase{"X/../1", "X%2F..%2F1"},
+                      EncodeCase{"A#1?q=2&r", "A%231%3Fq%3D2%26r"}, EncodeCase{"%", "%25"},
                       EncodeCase{"project: PROJ #Unresolved", "project%3A%20PROJ%20%23Unresolved"},
-                      EncodeCase{"\xC3\xA9", "%C3%A9"},
-                      EncodeCase{"a,b(c)", "a%2Cb%28c%29"}));
+                      EncodeCase{"\xC3\xA9", "%C3%A9"}, EncodeCase{"a,b(c)", "a%2Cb%28c%29"}));
 
 class PathIdRefusalTest : public ::testing::TestWithParam<std::string> {};
 
@@ -115,8 +111,7 @@ TEST_P(RequirePermissionTest, RewordsOnlyForbidden) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RequirePermissionTest,
                          ::testing::Values(PermissionCase{403, true}, PermissionCase{401, false},
-                                           PermissionCase{404, false},
-                                           PermissionCase{500, false}));
+                                           PermissionCase{404, false}, PermissionCase{500, false}));
 
 TEST(RequirePermissionTest, OtherKindsPassThrough) {
   auto transport = ApiError::from_client(ClientError::transport("http://h", "down"));
@@ -167,8 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ProjectShortTest,
                                            ShortCase{"MY-APP-7", "MY-APP"},
                                            ShortCase{"A-B-3", "A-B"}, ShortCase{"-7", std::nullopt},
                                            ShortCase{"PROJ", std::nullopt},
-                                           ShortCase{"ABC", std::nullopt},
-                                           ShortCase{"2-15", "2"}));
+                                           ShortCase{"ABC", std::nullopt}, ShortCase{"2-15", "2"}));
 
 }  // namespace
 }  // namespace youtrack_client::api

@@ -65,9 +65,9 @@ std::string ApiError::debug_string() const {
 ApiError require_permission(const ApiError& error, std::string_view permission,
                             std::string_view action) {
   if (error.http_status() == std::optional<std::uint16_t>(403)) {
-    return ApiError::invalid(fmt::format(
-        "permission denied: {} requires the '{}' permission for your YouTrack account", action,
-        permission));
+    return ApiError::invalid(
+        fmt::format("permission denied: {} requires the '{}' permission for your YouTrack account",
+                    action, permission));
   }
   return error;
 }

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "api/records.hpp"
+#include <youtrack_client/models/projections.hpp>
 #include "api/request.hpp"
 #include "api/text.hpp"
 
@@ -113,9 +113,8 @@ void create_link(const client::Client& client, std::string_view issue_id, std::s
   auto slot = resolve_or_refuse(fetch_link_slots(client, issue_id), link);
   nlohmann::ordered_json body;
   body["idReadable"] = target_id;
-  request::post_ignore(client,
-                       fmt::format("/api/issues/{}/links/{}/issues", issue, path_id(slot.id)),
-                       body);
+  request::post_ignore(
+      client, fmt::format("/api/issues/{}/links/{}/issues", issue, path_id(slot.id)), body);
 }
 
 void delete_link(const client::Client& client, std::string_view issue_id, std::string_view link,
@@ -123,7 +122,7 @@ void delete_link(const client::Client& client, std::string_view issue_id, std::s
   const auto issue = path_id(issue_id);
   const auto target = path_id(target_id);
   auto slot = resolve_or_refuse(fetch_link_slots(client, issue_id), link);
-  auto identity = request::get<IssueIdentity>(
+  auto identity = request::get<models::IssueIdentity>(
       client, fmt::format("/api/issues/{}?fields=id,idReadable", target));
   auto linked = std::any_of(slot.issues.begin(), slot.issues.end(), [&](const auto& i) {
     return text::ascii_iequals(i.id_readable, identity.id_readable);
