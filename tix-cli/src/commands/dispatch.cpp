@@ -25,15 +25,6 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-void run_version(const cli::VersionCommands& command) {
-#if TIX_HAVE_VERSION_COMMAND
-  version::run(command);
-#else
-  (void)command;
-  throw common::Error("not implemented yet");
-#endif
-}
-
 }  // namespace
 
 void dispatch(cli::Cli cli) {
@@ -49,7 +40,7 @@ void dispatch(cli::Cli cli) {
                  [&](cli::OpenArgs& a) { open::run(std::move(a), config, instance); },
                  [&](cli::SearchArgs& a) { search::run(std::move(a), config, instance); },
                  [&](cli::CompletionsArgs& a) { completions::run(a, std::cout); },
-                 [&](cli::VersionCommands& c) { run_version(c); },
+                 [&](cli::VersionCommands& c) { version::run(c); },
                  [&](cli::McpCommands& c) { mcp::run(std::move(c), config, instance); },
                  [&](cli::GroupCommand& g) { g.run(config, instance); },
              },

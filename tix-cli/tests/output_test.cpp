@@ -1,0 +1,280 @@
+// Output conventions: tables, dry-run envelopes, mutation results, prompts, compact_text.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <common/error.hpp>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <tix/output.hpp>
+#include <tix/presentation.hpp>
+#include <tix/runtime.hpp>
+
+namespace {
+
+using namespace tix::output;
+using ::testing::HasSubstr;
+
+// Restores the process-wide switches after a test sets them.
+class Switches : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    tix::runtime::QUIET = false;
+    tix::runtime::DRY_RUN = false;
+  }
+};
+
+struct TableCase {
+  std::string name;
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  std::string expected;
+};
+
+class TableTest : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(TableTest, Renders) {
+  EXPECT_EQ(render_table(GetParam().header, GetParam().rows), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TableTest,
+    ::testing::Values(
+        TableCase{"header_only_is_the_header_box",
+                  {"TAG", "ID"},
+                  {},
+                  "+-----+----+\n"
+                  "| TAG | ID |\n"
+                  "+-----+----+"},
+        TableCase{"one_row",
+                  {"TAG", "ID"},
+                  {{"backend", "6-1"}},
+                  "+---------+-----+\n"
+                  "| TAG     | ID  |\n"
+                  "+===============+\n"
+                  "| backend | 6-1 |\n"
+                  "+---------+-----+"},
+        TableCase{"rows_are_separated",
+                  {"A", "B"},
+                  {{"x", "1"}, {"yy", ""}},
+                  "+----+---+\n"
+                  "| A  | B |\n"
+                  "+========+\n"
+                  "| x  | 1 |\n"
+                  "|----+---|\n"
+                  "| yy |   |\n"
+                  "+----+---+"},
+        TableCase{"wide_characters_take_two_columns",
+                  {"NAME"},
+                  {{"日本"}, {"é"}},
+                  "+------+\n"
+                  "| NAME |\n"
+                  "+======+\n"
+                  "| 日本 |\n"
+                  "|------|\n"
+                  "| é    |\n"
+                  "+------+"},
+        TableCase{"line_breaks_make_taller_rows",
+                  {"K", "V"},
+                  {{"a", "one\ntwo"}},
+                  "+---+-----+\n"
+                  "| K | V   |\n"
+                  "+=========+\n"
+                  "| a | one |\n"
+                  "|   | two |\n"
+                  "+---+-----+"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Table, PrintEndsWithNewline) {
+  std::ostringstream out;
+  print_table({"A"}, {{"b"}}, out);
+  EXPECT_EQ(out.str().back(), '\n');
+  EXPECT_EQ(out.str().find("\n\n"), std::string::npos);
+}
+
+struct EnvelopeCase {
+  std::string name;
+  Subject subject;
+  DryRun dry_run;
+  std::string json;
+  std::string text;
+};
+
+class EnvelopeTest : public Switches, public ::testing::WithParamInterface<EnvelopeCase> {};
+
+TEST_P(EnvelopeTest, JsonAndText) {
+  const auto& c = GetParam();
+  EXPECT_EQ(pretty_json(dry_run_envelope(c.subject, c.dry_run)), c.json);
+  EXPECT_EQ(dry_run_text(c.subject, c.dry_run), c.text);
+}
+
+const Json k_body = Json::parse(R"({"name":"Überblick","wip":[1,2]})");
+
+INSTANTIATE_TEST_SUITE_P(
+    Envelopes, EnvelopeTest,
+    ::testing::Values(
+        EnvelopeCase{"project_null_resolved_is_shown",
+                     Subject::Project,
+                     {"create", "DEMO", "POST /api/admin/projects", k_body, Json(nullptr), {}},
+                     "{\n  \"project\": \"DEMO\",\n  \"action\": \"create\",\n  \"dry_run\": true,\n"
+                     "  \"endpoint\": \"POST /api/admin/projects\",\n  \"payload\": {\n"
+                     "    \"name\": \"Überblick\",\n    \"wip\": [\n      1,\n      2\n    ]\n  },\n"
+                     "  \"resolved\": null\n}",
+                     "DRY-RUN: would send POST /api/admin/projects\n"
+                     "payload: {\"name\":\"Überblick\",\"wip\":[1,2]}\nresolved: null\n"},
+        EnvelopeCase{"issue_without_payload_or_resolved",
+                     Subject::Issue,
+                     {"remove_tag", "DEMO-1", "DELETE /api/issues/DEMO-1/tags/6-1", Json(nullptr),
+                      std::nullopt, {}},
+                     "{\n  \"issue\": \"DEMO-1\",\n  \"action\": \"remove_tag\",\n"
+                     "  \"dry_run\": true,\n  \"endpoint\": \"DELETE /api/issues/DEMO-1/tags/6-1\",\n"
+                     "  \"payload\": null\n}",
+                     "DRY-RUN: would send DELETE /api/issues/DEMO-1/tags/6-1\n"},
+        EnvelopeCase{"board_null_resolved_and_no_extra_writes_hidden",
+                     Subject::Board,
+                     {"update", "Kanban", "POST /api/agiles/1", Json::object(), Json(nullptr), {}},
+                     "{\n  \"board\": \"Kanban\",\n  \"action\": \"update\",\n  \"dry_run\": true,\n"
+                     "  \"endpoint\": \"POST /api/agiles/1\",\n  \"payload\": {}\n}",
+                     "DRY-RUN: would send POST /api/agiles/1\npayload: {}\n"},
+        EnvelopeCase{"board_extra_writes_follow",
+                     Subject::Board,
+                     {"update",
+                      "Kanban",
+                      "POST /api/agiles/1",
+                      Json::object(),
+                      Json::parse(R"({"id":"1"})"),
+                      {{"POST /api/agiles/1/columnSettings/columns/2", Json::parse(R"({"max":3})")}}},
+                     "{\n  \"board\": \"Kanban\",\n  \"action\": \"update\",\n  \"dry_run\": true,\n"
+                     "  \"endpoint\": \"POST /api/agiles/1\",\n  \"payload\": {},\n"
+                     "  \"resolved\": {\n    \"id\": \"1\"\n  },\n  \"extra_writes\": [\n    {\n"
+                     "      \"endpoint\": \"POST /api/agiles/1/columnSettings/columns/2\",\n"
+                     "      \"payload\": {\n        \"max\": 3\n      }\n    }\n  ]\n}",
+                     "DRY-RUN: would send POST /api/agiles/1\npayload: {}\nresolved: {\"id\":\"1\"}\n"
+                     "DRY-RUN: would send POST /api/agiles/1/columnSettings/columns/2\n"
+                     "payload: {\"max\":3}\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Switches, QuietSilencesTextButNotJson) {
+  tix::runtime::QUIET = true;
+  const DryRun d{"update", "Kanban", "POST /api/agiles/1", Json::object(), std::nullopt, {}};
+  std::ostringstream text;
+  emit_dry_run(Subject::Board, false, d, text);
+  EXPECT_EQ(text.str(), "");
+  std::ostringstream json;
+  emit_dry_run(Subject::Board, true, d, json);
+  EXPECT_EQ(json.str(), pretty_json(dry_run_envelope(Subject::Board, d)) + "\n");
+}
+
+TEST(Json, InvalidUtf8IsReplacedNotThrown) {
+  EXPECT_EQ(compact_json(Json("a\xff")), "\"a\xEF\xBF\xBD\"");
+  std::ostringstream out;
+  print_json(Json::array(), out);
+  EXPECT_EQ(out.str(), "[]\n");
+}
+
+TEST(MutationResult, SubjectFirstDryRunAndOkLast) {
+  const Json r = mutation_result("board", "1-2", "delete", Json::parse(R"({"id":"1-2"})"), false,
+                                 true);
+  EXPECT_EQ(compact_json(r),
+            R"({"board":"1-2","action":"delete","id":"1-2","dry_run":false,"ok":true})");
+  EXPECT_THROW(mutation_result("issue", "X", "a", Json::array(), false, true), common::Error);
+}
+
+struct PromptCase {
+  std::string name;
+  std::string input;
+  bool accepted;
+};
+
+class PromptTest : public Switches, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(PromptTest, AcceptsOnlyYes) {
+  std::istringstream in(GetParam().input);
+  std::ostringstream out;
+  EXPECT_EQ(confirm("Delete board B and its sprints? [y/N] ", false, in, out),
+            GetParam().accepted);
+  EXPECT_EQ(out.str(), std::string("Delete board B and its sprints? [y/N] ") +
+                           (GetParam().accepted ? "" : "Aborted.\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PromptTest,
+                         ::testing::Values(PromptCase{"y", "y\n", true},
+                                           PromptCase{"yes_mixed_case_padded", "  YeS \t\n", true},
+                                           PromptCase{"y_without_newline", "Y", true},
+                                           PromptCase{"n", "n\n", false},
+                                           PromptCase{"no", "no\n", false},
+                                           PromptCase{"word_starting_with_y", "yesterday\n", false},
+                                           PromptCase{"empty_line", "\n", false},
+                                           PromptCase{"end_of_input", "", false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(Switches, YesAndDryRunSkipThePrompt) {
+  std::istringstream in("n\n");
+  std::ostringstream out;
+  EXPECT_TRUE(confirm("Delete? [y/N] ", true, in, out));
+  tix::runtime::DRY_RUN = true;
+  EXPECT_TRUE(confirm("Delete? [y/N] ", false, in, out));
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(Switches, QuietStillPrintsPromptAndAborted) {
+  tix::runtime::QUIET = true;
+  std::istringstream in("nope\n");
+  std::ostringstream out;
+  EXPECT_FALSE(confirm("Delete? [y/N] ", false, in, out));
+  EXPECT_EQ(out.str(), "Delete? [y/N] Aborted.\n");
+}
+
+TEST_F(Switches, ReadErrorCarriesContext) {
+  std::istringstream in("y\n");
+  in.setstate(std::ios::badbit);
+  std::ostringstream out;
+  try {
+    confirm("Delete? [y/N] ", false, in, out);
+    FAIL() << "a failed read must fail the command";
+  } catch (const common::Error& e) {
+    EXPECT_EQ(e.message(), "read confirmation from stdin");
+  }
+}
+
+TEST_F(Switches, JsonWithoutYesIsRefusedUnlessDryRun) {
+  try {
+    refuse_json_without_yes("board delete", true, false);
+    FAIL() << "expected a refusal";
+  } catch (const common::Error& e) {
+    EXPECT_EQ(e.message(), "`board delete --json` requires --yes: there is nobody to prompt");
+  }
+  EXPECT_NO_THROW(refuse_json_without_yes("board delete", true, true));
+  EXPECT_NO_THROW(refuse_json_without_yes("board delete", false, false));
+  tix::runtime::DRY_RUN = true;
+  EXPECT_NO_THROW(refuse_json_without_yes("project delete", true, false));
+}
+
+struct CompactCase {
+  std::string name;
+  std::string text;
+  std::size_t budget;
+  std::string expected;
+};
+
+class CompactTest : public ::testing::TestWithParam<CompactCase> {};
+
+TEST_P(CompactTest, Compacts) {
+  EXPECT_EQ(tix::presentation::compact_text(GetParam().text, GetParam().budget),
+            GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CompactTest,
+    ::testing::Values(CompactCase{"white_space_runs_collapse", "  a\n\tb  ", 10, "a b"},
+                      CompactCase{"unicode_white_space", "a\u00a0\u2003b\u3000", 10, "a b"},
+                      CompactCase{"cut_with_ellipsis", "abcdefghij", 8, "abcde..."},
+                      CompactCase{"exact_fit_is_kept", "abcdefgh", 8, "abcdefgh"},
+                      CompactCase{"tiny_budget_takes_characters", "abcdef", 3, "abc"},
+                      CompactCase{"budget_zero", "abc", 0, ""},
+                      CompactCase{"never_splits_a_character", "ééééé", 8, "éé..."},
+                      CompactCase{"empty", " \n ", 5, ""}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
