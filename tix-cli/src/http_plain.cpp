@@ -162,7 +162,10 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // An https request never follows a redirect down to plain http: what it fetches may be
+  // installed and run.
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR,
+                   starts_with_icase(url, "https://") ? "https" : "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, k_max_redirects);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
