@@ -1,0 +1,82 @@
+#include "api/admin.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <youtrack_client/api/users.hpp>
+
+#include "api/text.hpp"
+
+namespace youtrack_client::api::admin {
+
+std::string str_at(const nlohmann::ordered_json& value,
+                   std::initializer_list<std::string_view> path) {
+  const nlohmann::ordered_json* at = &value;
+  for (auto key : path) {
+    if (!at->is_object()) {
+      return {};
+    }
+    auto it = at->find(key);
+    if (it == at->end()) {
+      return {};
+    }
+    at = &*it;
+  }
+  return at->is_string() ? at->get<std::string>() : std::string();
+}
+
+bool bool_at(const nlohmann::ordered_json& value, std::string_view key) {
+  if (!value.is_object()) {
+    return false;
+  }
+  auto it = value.find(key);
+  return it != value.end() && it->is_boolean() && it->get<bool>();
+}
+
+models::CustomFieldPrototype prototype_from_json(const nlohmann::ordered_json& value) {
+  models::CustomFieldPrototype p;
+  p.id = str_at(value, {"id"});
+  p.name = str_at(value, {"name"});
+  p.value_type = str_at(value, {"fieldType", "valueType"});
+  p.field_type_id = str_at(value, {"fieldType", "id"});
+  return p;
+}
+
+models::User user_by_login(const client::Client& client, std::string_view login) {
+  try {
+    return get_user(client, login);
+  } catch (const ApiError&) {
+    invalid("user '{}' not found", login);
+  }
+}
+
+models::User user_or_me(const client::Client& client, const std::optional<std::string>& login) {
+  auto trimmed = login ? text::trim(*login) : std::string_view();
+  if (trimmed.empty()) {
+    return get_user_me(client);
+  }
+  return user_by_login(client, trimmed);
+}
+
+std::optional<std::string> checked_template(const std::optional<std::string>& given,
+                                            std::string_view what) {
+  static constexpr std::array<std::string_view, 2> k_templates = {"kanban", "scrum"};
+  if (!given) {
+    return std::nullopt;
+  }
+  auto trimmed = text::trim(*given);
+  if (trimmed.empty()) {
+    return std::nullopt;
+  }
+  auto lower = text::ascii_lower(trimmed);
+  for (auto t : k_templates) {
+    if (lower == t) {
+      return lower;
+    }
+  }
+  invalid("unknown {} template '{}'; expected one of {}", what, lower,
+          fmt::join(k_templates, ", "));
+}
+
+}  // namespace youtrack_client::api::admin
