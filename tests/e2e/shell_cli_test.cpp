@@ -104,7 +104,9 @@ struct Case {
   std::string err;  // substring of standard error ("" : must be empty)
 };
 
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+  return os << c.name;
+}
 
 class ShellFrame : public ::testing::TestWithParam<Case> {};
 
@@ -129,20 +131,42 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ShellFrame,
     ::testing::Values(
         Case{"no_arguments", {}, {}, 2, "", "Usage: tix [OPTIONS] <COMMAND>\n"},
-        Case{"group_without_subcommand", {"auth"}, {}, 2, "", "Usage: tix auth [OPTIONS] <COMMAND>"},
-        Case{"help_subcommand_absent", {"help"}, {}, 2, "", "error: unrecognized subcommand 'help'"},
+        Case{
+            "group_without_subcommand", {"auth"}, {}, 2, "", "Usage: tix auth [OPTIONS] <COMMAND>"},
+        Case{
+            "help_subcommand_absent", {"help"}, {}, 2, "", "error: unrecognized subcommand 'help'"},
         Case{"issue_help_refused", {"issue", "help"}, {}, 2, "", "error: unrecognized subcommand"},
         Case{"long_help", {"--help"}, {}, 0, "Command-line interface for YouTrack\n", ""},
-        Case{"short_help_of_subcommand", {"auth", "login", "-h"}, {}, 0,
-             "Usage: tix auth login [OPTIONS] --base-url <BASE_URL>", ""},
-        Case{"version_below_root_refused", {"list", "--version"}, {}, 2, "",
+        Case{"short_help_of_subcommand",
+             {"auth", "login", "-h"},
+             {},
+             0,
+             "Usage: tix auth login [OPTIONS] --base-url <BASE_URL>",
+             ""},
+        Case{"version_below_root_refused",
+             {"list", "--version"},
+             {},
+             2,
+             "",
              "error: unexpected argument '--version' found"},
-        Case{"conflict_refused", {"list", "-q", "x", "--sprint", "S"}, {}, 2, "",
+        Case{"conflict_refused",
+             {"list", "-q", "x", "--sprint", "S"},
+             {},
+             2,
+             "",
              "cannot be used with"},
-        Case{"empty_config_env_refused", {"tag", "list"}, {{"TIXLINE_CONFIG", ""}}, 2, "",
+        Case{"empty_config_env_refused",
+             {"tag", "list"},
+             {{"TIXLINE_CONFIG", ""}},
+             2,
+             "",
              "a value is required for '--config <CONFIG>'"},
-        Case{"empty_config_env_still_allows_help", {"--help"}, {{"TIXLINE_CONFIG", ""}}, 0,
-             "Usage:", ""},
+        Case{"empty_config_env_still_allows_help",
+             {"--help"},
+             {{"TIXLINE_CONFIG", ""}},
+             0,
+             "Usage:",
+             ""},
         Case{"completions_bash", {"completions", "bash"}, {}, 0, "complete -F _tix", ""}),
     [](const auto& info) { return info.param.name; });
 
@@ -151,7 +175,8 @@ TEST(ShellFrameVersion, PrintsBanner) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
   EXPECT_TRUE(std::regex_match(
-      o.out, std::regex(R"(tix \d+\.\d+\.\d+ \([0-9a-f]{12}, built \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\)\n)")))
+      o.out,
+      std::regex(R"(tix \d+\.\d+\.\d+ \([0-9a-f]{12}, built \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\)\n)")))
       << o.out;
   EXPECT_EQ(run(tix({"-V"})).out, o.out);
 }
@@ -185,7 +210,8 @@ TEST(ShellFrameHelp, ListsTopLevelCommandsInOrder) {
   std::size_t last = 0;
   int listed = 0;
   for (const auto& [name, about] : expected) {
-    const std::regex line("\n  " + name + " +" + std::regex_replace(about, std::regex(R"([()/.`])"), R"(\$&)") + "(\n|$)");
+    const std::regex line("\n  " + name + " +" +
+                          std::regex_replace(about, std::regex(R"([()/.`])"), R"(\$&)") + "(\n|$)");
     std::smatch m;
     if (std::regex_search(section, m, line)) {
       EXPECT_GT(static_cast<std::size_t>(m.position(0)) + 1, last) << name << " out of order";

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <common/error.hpp>
-#include <fmt/format.h>
 #include <tix/cli/cli.hpp>
 #include <tix/commands/dispatch.hpp>
 #include <tix/runtime.hpp>

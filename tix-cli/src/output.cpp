@@ -37,7 +37,8 @@ std::vector<std::string> split_lines(const std::string& cell) {
   std::size_t start = 0;
   while (true) {
     const std::size_t end = cell.find('\n', start);
-    std::string line = cell.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line =
+        cell.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
     }
@@ -60,7 +61,9 @@ std::string compact_json(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void print_json(const Json& value, std::ostream& out) { out << pretty_json(value) << '\n'; }
+void print_json(const Json& value, std::ostream& out) {
+  out << pretty_json(value) << '\n';
+}
 
 Json dry_run_envelope(Subject subject, const DryRun& d) {
   Json env = Json::object();
@@ -233,8 +236,7 @@ bool confirm(std::string_view question, bool yes, std::istream& in, std::ostream
   std::string answer;
   std::getline(in, answer);
   if (in.bad()) {
-    throw common::Error("read confirmation from stdin",
-                        {"the standard input could not be read"});
+    throw common::Error("read confirmation from stdin", {"the standard input could not be read"});
   }
   if (is_yes(answer)) {
     return true;

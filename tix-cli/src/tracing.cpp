@@ -55,8 +55,8 @@ common::log::Settings tracing_settings(std::uint8_t verbose, bool is_mcp, GetEnv
                         ? common::log::Format::Json
                         : common::log::Format::Text;
   const char* no_color = getenv("NO_COLOR");
-  settings.color = settings.format == common::log::Format::Text &&
-                   (no_color == nullptr || no_color[0] == '\0');
+  settings.color =
+      settings.format == common::log::Format::Text && (no_color == nullptr || no_color[0] == '\0');
   return settings;
 }
 

@@ -28,7 +28,9 @@ const char* fake_getenv(const char* name) {
   return it == fake_env().end() ? nullptr : it->second.c_str();
 }
 
-std::string opt(const std::optional<std::string>& v) { return v ? "'" + *v + "'" : "-"; }
+std::string opt(const std::optional<std::string>& v) {
+  return v ? "'" + *v + "'" : "-";
+}
 std::string opt(const std::optional<std::uint32_t>& v) {
   return v ? std::to_string(*v) : "-";
 }
@@ -52,12 +54,17 @@ std::string describe(const Cli& cli) {
                    return std::visit(
                        Overloaded{
                            [](const AuthLoginArgs& a) { return "auth login " + a.base_url; },
-                           [](const AuthListArgs& a) { return fmt::format("auth list json={}", a.json); },
+                           [](const AuthListArgs& a) {
+                             return fmt::format("auth list json={}", a.json);
+                           },
                            [](const AuthUseArgs& a) { return "auth use " + a.name; },
                            [](const AuthLogoutArgs& a) {
-                             return fmt::format("auth logout name={} force={}", opt(a.name), a.force);
+                             return fmt::format("auth logout name={} force={}", opt(a.name),
+                                                a.force);
                            },
-                           [](const AuthVerifyArgs& a) { return fmt::format("auth verify json={}", a.json); },
+                           [](const AuthVerifyArgs& a) {
+                             return fmt::format("auth verify json={}", a.json);
+                           },
                        },
                        c);
                  },
@@ -71,24 +78,28 @@ std::string describe(const Cli& cli) {
                        a.json);
                  },
                  [](const ConfigCommands& c) {
-                   return std::visit(Overloaded{
-                                         [](const ConfigSetArgs& a) {
-                                           return "config set " + a.key + "=" + a.value;
-                                         },
-                                         [](const ConfigViewArgs&) { return std::string("config view"); },
-                                         [](const ConfigShowArgs&) { return std::string("config show"); },
-                                     },
-                                     c);
+                   return std::visit(
+                       Overloaded{
+                           [](const ConfigSetArgs& a) {
+                             return "config set " + a.key + "=" + a.value;
+                           },
+                           [](const ConfigViewArgs&) { return std::string("config view"); },
+                           [](const ConfigShowArgs&) { return std::string("config show"); },
+                       },
+                       c);
                  },
                  [](const UserCommands& c) {
                    return std::visit(Overloaded{
-                                         [](const UserMeArgs& a) { return fmt::format("user me json={}", a.json); },
+                                         [](const UserMeArgs& a) {
+                                           return fmt::format("user me json={}", a.json);
+                                         },
                                          [](const UserListArgs& a) {
                                            return fmt::format("user list query={} top={} json={}",
                                                               opt(a.query), a.top, a.json);
                                          },
                                          [](const UserShowArgs& a) {
-                                           return fmt::format("user show {} json={}", a.login, a.json);
+                                           return fmt::format("user show {} json={}", a.login,
+                                                              a.json);
                                          },
                                      },
                                      c);
@@ -97,12 +108,15 @@ std::string describe(const Cli& cli) {
                    return fmt::format("tag list json={}", std::get<TagListArgs>(c).json);
                  },
                  [](const ServerCommands& c) {
-                   return fmt::format("server version json={}", std::get<ServerVersionArgs>(c).json);
+                   return fmt::format("server version json={}",
+                                      std::get<ServerVersionArgs>(c).json);
                  },
-                 [](const OpenArgs& a) { return fmt::format("open {} browser={}", a.issue_id, a.browser); },
+                 [](const OpenArgs& a) {
+                   return fmt::format("open {} browser={}", a.issue_id, a.browser);
+                 },
                  [](const SearchArgs& a) {
-                   return fmt::format("search [{}] top={} json={}", fmt::join(a.query, ","), opt(a.top),
-                                      a.json);
+                   return fmt::format("search [{}] top={} json={}", fmt::join(a.query, ","),
+                                      opt(a.top), a.json);
                  },
                  [](const CompletionsArgs& a) {
                    return fmt::format("completions {}", static_cast<int>(a.shell));
@@ -128,7 +142,8 @@ std::string describe(const Cli& cli) {
                    return std::visit(Overloaded{
                                          [](const McpServeArgs& a) {
                                            return fmt::format("mcp serve bind={} public={} db={}",
-                                                              opt(a.bind_addr), opt(a.public_base_url),
+                                                              opt(a.bind_addr),
+                                                              opt(a.public_base_url),
                                                               opt(a.database_url));
                                          },
                                          [](const McpStdioArgs& a) {
@@ -150,7 +165,9 @@ struct Case {
   std::string expect;  // parsed: describe() contains it; otherwise: the text contains it
 };
 
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+  return os << c.name;
+}
 
 class ParseTest : public ::testing::TestWithParam<Case> {};
 
@@ -176,106 +193,215 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Endings decided by the parser itself.
         Case{"no_arguments_prints_root_help", {}, {}, 2, "Usage: tix [OPTIONS] <COMMAND>"},
-        Case{"group_without_subcommand_prints_its_help", {"auth"}, {}, 2,
+        Case{"group_without_subcommand_prints_its_help",
+             {"auth"},
+             {},
+             2,
              "Usage: tix auth [OPTIONS] <COMMAND>"},
         Case{"help_is_no_subcommand", {"help"}, {}, 2, "unrecognized subcommand 'help'"},
-        Case{"help_is_no_subcommand_below", {"auth", "help"}, {}, 2,
+        Case{"help_is_no_subcommand_below",
+             {"auth", "help"},
+             {},
+             2,
              "unrecognized subcommand 'help'"},
         Case{"long_help", {"--help"}, {}, 0, "Commands:"},
-        Case{"short_help_below", {"auth", "login", "-h"}, {}, 0,
+        Case{"short_help_below",
+             {"auth", "login", "-h"},
+             {},
+             0,
              "Usage: tix auth login [OPTIONS] --base-url <BASE_URL>"},
-        Case{"version", {"--version"}, {}, 0, "tix "},
-        Case{"short_version", {"-V"}, {}, 0, "tix "},
-        Case{"version_on_root_only", {"list", "--version"}, {}, 2,
+        Case{"version", {"--version"}, {}, 0, "tix "}, Case{"short_version", {"-V"}, {}, 0, "tix "},
+        Case{"version_on_root_only",
+             {"list", "--version"},
+             {},
+             2,
              "unexpected argument '--version' found"},
         Case{"short_version_on_root_only", {"auth", "-V"}, {}, 2, "unexpected argument '-V'"},
         Case{"unknown_option", {"list", "--bogus"}, {}, 2, "Usage: tix list [OPTIONS]"},
-        Case{"help_ends_parsing_before_env_checks", {"--help"}, {{"TIXLINE_CONFIG", ""}}, 0,
+        Case{"help_ends_parsing_before_env_checks",
+             {"--help"},
+             {{"TIXLINE_CONFIG", ""}},
+             0,
              "Usage:"},
         // Global options.
         Case{"quiet_before_command", {"-q", "list"}, {}, -1, "q=true dry=false v=0 | list"},
-        Case{"list_short_q_is_query", {"list", "-q", "state: open"}, {}, -1,
+        Case{"list_short_q_is_query",
+             {"list", "-q", "state: open"},
+             {},
+             -1,
              "q=false dry=false v=0 | list sprint=- assignee=- type=- query='state: open'"},
         Case{"global_after_subcommand", {"user", "me", "--quiet"}, {}, -1, "q=true"},
         Case{"deepest_count_wins", {"-vv", "user", "-v", "me"}, {}, -1, "v=1 |"},
         Case{"count_accumulates", {"-vv", "user", "me"}, {}, -1, "v=2 |"},
-        Case{"instance_option_beats_env", {"--instance", "home", "user", "me"},
-             {{"TIXLINE_INSTANCE", "work"}}, -1, "instance='home'"},
-        Case{"instance_from_env", {"user", "me"}, {{"TIXLINE_INSTANCE", "work"}}, -1,
+        Case{"instance_option_beats_env",
+             {"--instance", "home", "user", "me"},
+             {{"TIXLINE_INSTANCE", "work"}},
+             -1,
+             "instance='home'"},
+        Case{"instance_from_env",
+             {"user", "me"},
+             {{"TIXLINE_INSTANCE", "work"}},
+             -1,
              "instance='work'"},
-        Case{"empty_instance_env_is_empty_name", {"user", "me"}, {{"TIXLINE_INSTANCE", ""}}, -1,
+        Case{"empty_instance_env_is_empty_name",
+             {"user", "me"},
+             {{"TIXLINE_INSTANCE", ""}},
+             -1,
              "instance=''"},
-        Case{"config_from_env", {"tag", "list"}, {{"TIXLINE_CONFIG", "/tmp/c.yml"}}, -1,
+        Case{"config_from_env",
+             {"tag", "list"},
+             {{"TIXLINE_CONFIG", "/tmp/c.yml"}},
+             -1,
              "config='/tmp/c.yml'"},
-        Case{"empty_config_env_refused", {"tag", "list"}, {{"TIXLINE_CONFIG", ""}}, 2,
+        Case{"empty_config_env_refused",
+             {"tag", "list"},
+             {{"TIXLINE_CONFIG", ""}},
+             2,
              "a value is required for '--config <CONFIG>'"},
-        Case{"empty_config_option_refused", {"--config=", "tag", "list"}, {}, 2,
+        Case{"empty_config_option_refused",
+             {"--config=", "tag", "list"},
+             {},
+             2,
              "a value is required for '--config <CONFIG>'"},
-        Case{"global_dry_run_reaches_update", {"--dry-run", "version", "update"}, {}, -1,
+        Case{"global_dry_run_reaches_update",
+             {"--dry-run", "version", "update"},
+             {},
+             -1,
              "dry=true v=0 | version update url=- train=- dry=true force=false"},
-        Case{"update_dry_run_sets_global", {"version", "update", "--dry-run"}, {}, -1,
+        Case{"update_dry_run_sets_global",
+             {"version", "update", "--dry-run"},
+             {},
+             -1,
              "dry=true v=0 | version update url=- train=- dry=true"},
-        Case{"repeated_flag_refused", {"list", "--json", "--json"}, {}, 2,
+        Case{"repeated_flag_refused",
+             {"list", "--json", "--json"},
+             {},
+             2,
              "cannot be used multiple times"},
         Case{"flag_with_value_refused", {"list", "--json=yes"}, {}, 2, "unexpected value 'yes'"},
         // list
-        Case{"list_defaults", {"list"}, {}, -1,
+        Case{"list_defaults",
+             {"list"},
+             {},
+             -1,
              "list sprint=- assignee=- type=- query=- top=- skip=- all=false resolved=false "
              "group=project custom=false json=false"},
-        Case{"list_query_conflicts_with_sprint", {"list", "-q", "x", "--sprint", "S"}, {}, 2,
+        Case{"list_query_conflicts_with_sprint",
+             {"list", "-q", "x", "--sprint", "S"},
+             {},
+             2,
              "the argument '--sprint <SPRINT>' cannot be used with '--query <QUERY>'"},
-        Case{"list_all_conflicts_with_top", {"list", "--all", "--top", "10"}, {}, 2,
+        Case{"list_all_conflicts_with_top",
+             {"list", "--all", "--top", "10"},
+             {},
+             2,
              "cannot be used with"},
         Case{"list_all_alone", {"list", "--all"}, {}, -1, "all=true"},
-        Case{"list_group_by_is_case_sensitive", {"list", "--group-by", "Project"}, {}, 2,
+        Case{"list_group_by_is_case_sensitive",
+             {"list", "--group-by", "Project"},
+             {},
+             2,
              "[possible values: project, none]"},
         Case{"list_group_by_none", {"list", "--group-by=none"}, {}, -1, "group=none"},
-        Case{"list_short_cluster_value", {"list", "-sS1", "-aMe", "-t", "Bug"}, {}, -1,
+        Case{"list_short_cluster_value",
+             {"list", "-sS1", "-aMe", "-t", "Bug"},
+             {},
+             -1,
              "sprint='S1' assignee='Me' type='Bug'"},
-        Case{"list_top_not_a_number", {"list", "--top", "ten"}, {}, 2,
+        Case{"list_top_not_a_number",
+             {"list", "--top", "ten"},
+             {},
+             2,
              "invalid value 'ten' for '--top <TOP>': invalid digit found in string"},
-        Case{"list_top_too_large", {"list", "--top", "4294967296"}, {}, 2,
+        Case{"list_top_too_large",
+             {"list", "--top", "4294967296"},
+             {},
+             2,
              "number too large to fit in target type"},
-        Case{"list_top_and_skip", {"list", "--top", "4294967295", "--skip", "+3"}, {}, -1,
+        Case{"list_top_and_skip",
+             {"list", "--top", "4294967295", "--skip", "+3"},
+             {},
+             -1,
              "top=4294967295 skip=3"},
-        Case{"list_missing_value", {"list", "--sprint"}, {}, 2,
+        Case{"list_missing_value",
+             {"list", "--sprint"},
+             {},
+             2,
              "a value is required for '--sprint <SPRINT>' but none was supplied"},
         // user, search, completions, open
-        Case{"user_list_top_defaults_to_50", {"user", "list"}, {}, -1,
-             "user list query=- top=50"},
+        Case{"user_list_top_defaults_to_50", {"user", "list"}, {}, -1, "user list query=- top=50"},
         Case{"user_show", {"user", "show", "jane", "--json"}, {}, -1, "user show jane json=true"},
-        Case{"search_words_stay_a_list", {"search", "login", "page", "timeout"}, {}, -1,
+        Case{"search_words_stay_a_list",
+             {"search", "login", "page", "timeout"},
+             {},
+             -1,
              "search [login,page,timeout] top=-"},
-        Case{"search_after_double_dash", {"search", "--", "-State:", "Done"}, {}, -1,
+        Case{"search_after_double_dash",
+             {"search", "--", "-State:", "Done"},
+             {},
+             -1,
              "search [-State:,Done]"},
-        Case{"search_needs_a_word", {"search"}, {}, 2,
+        Case{"search_needs_a_word",
+             {"search"},
+             {},
+             2,
              "the following required arguments were not provided:\n  <QUERY>..."},
-        Case{"completions_case_sensitive", {"completions", "PowerShell"}, {}, 2,
+        Case{"completions_case_sensitive",
+             {"completions", "PowerShell"},
+             {},
+             2,
              "[possible values: bash, elvish, fish, powershell, zsh]"},
         Case{"completions_powershell", {"completions", "powershell"}, {}, -1, "completions 3"},
-        Case{"open_with_browser", {"open", "PROJ-1", "--browser"}, {}, -1,
+        Case{"open_with_browser",
+             {"open", "PROJ-1", "--browser"},
+             {},
+             -1,
              "open PROJ-1 browser=true"},
         Case{"open_extra_argument", {"open", "A-1", "B-2"}, {}, 2, "unexpected argument 'B-2'"},
         // auth, config, version, mcp
-        Case{"auth_logout_without_name", {"auth", "logout"}, {}, -1,
+        Case{"auth_logout_without_name",
+             {"auth", "logout"},
+             {},
+             -1,
              "auth logout name=- force=false"},
         Case{"auth_use_needs_name", {"auth", "use"}, {}, 2, "<NAME>"},
-        Case{"auth_login_needs_base_url", {"auth", "login"}, {}, 2,
+        Case{"auth_login_needs_base_url",
+             {"auth", "login"},
+             {},
+             2,
              "the following required arguments were not provided:\n  --base-url <BASE_URL>"},
-        Case{"auth_login", {"auth", "login", "--base-url", "https://yt.example"}, {}, -1,
+        Case{"auth_login",
+             {"auth", "login", "--base-url", "https://yt.example"},
+             {},
+             -1,
              "auth login https://yt.example"},
         Case{"config_set_needs_value", {"config", "set", "url"}, {}, 2, "<VALUE>"},
-        Case{"config_set", {"config", "set", "url", "https://x"}, {}, -1,
+        Case{"config_set",
+             {"config", "set", "url", "https://x"},
+             {},
+             -1,
              "config set url=https://x"},
         Case{"version_alone_is_show", {"version"}, {}, -1, "version show"},
-        Case{"version_train_must_be_known", {"version", "update", "--train", "nightly"}, {}, 2,
+        Case{"version_train_must_be_known",
+             {"version", "update", "--train", "nightly"},
+             {},
+             2,
              "[possible values: release, latest]"},
-        Case{"version_check_train", {"version", "check", "--train", "release", "--url", "u"}, {},
-             -1, "version check url='u' train=release"},
+        Case{"version_check_train",
+             {"version", "check", "--train", "release", "--url", "u"},
+             {},
+             -1,
+             "version check url='u' train=release"},
         Case{"mcp_needs_subcommand", {"mcp"}, {}, 2, "Usage: tix mcp [OPTIONS] <COMMAND>"},
-        Case{"mcp_stdio", {"mcp", "stdio", "--base-url", "http://127.0.0.1:1"}, {}, -1,
+        Case{"mcp_stdio",
+             {"mcp", "stdio", "--base-url", "http://127.0.0.1:1"},
+             {},
+             -1,
              "mcp stdio base='http://127.0.0.1:1'"},
-        Case{"mcp_serve_leaves_fallbacks_absent", {"mcp", "serve"}, {}, -1,
+        Case{"mcp_serve_leaves_fallbacks_absent",
+             {"mcp", "serve"},
+             {},
+             -1,
              "mcp serve bind=- public=- db=-"}),
     [](const auto& info) { return info.param.name; });
 
@@ -295,10 +421,9 @@ TEST(Grammar, TopLevelCommandsInOrder) {
     names.push_back(c.name);
   }
   // Groups of other parts join at their places once built.
-  const std::vector<std::string> order = {"auth",  "list",   "board",   "sprint",  "issue",
-                                          "config", "work",  "user",    "project", "tag",
-                                          "server", "article", "open",  "search",  "completions",
-                                          "version", "mcp"};
+  const std::vector<std::string> order = {
+      "auth", "list",   "board",   "sprint", "issue",  "config",      "work",    "user", "project",
+      "tag",  "server", "article", "open",   "search", "completions", "version", "mcp"};
   std::vector<std::string> expected;
   for (const auto& n : order) {
     if (std::find(names.begin(), names.end(), n) != names.end()) {
@@ -319,7 +444,9 @@ std::string g_ran;
 void add_fake(Command& c) {
   c.subcommand(Command("poke", "Poke").arg(Arg::positional("target", "TARGET", "").required_()));
 }
-FakeGroupArgs read_fake(const Matches& m) { return {m.subcommand().value("target").value()}; }
+FakeGroupArgs read_fake(const Matches& m) {
+  return {m.subcommand().value("target").value()};
+}
 void run_fake(FakeGroupArgs a, const ConfigPath& config, const InstanceName& instance) {
   g_ran = a.target + "@" + instance.value_or("-") + (config ? "+config" : "");
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <common/error.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <common/error.hpp>
 #include <tix/cli/cli.hpp>
 #include <tix/cli/completions.hpp>
 
@@ -28,8 +28,8 @@ bool have(const std::string& program) {
 
 // Writes the script for `shell` to a file of its own and returns the path.
 std::string script_file(Shell shell, const std::string& ext) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("tix-completions-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tix-completions-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto path = dir / ("tix." + ext);
   std::ofstream(path) << generate_completions(shell, tix_command(), "tix");
@@ -50,9 +50,12 @@ TEST_P(BashTest, Completes) {
   }
   const std::string file = script_file(Shell::Bash, "bash");
   const std::string program =
-      "source '" + file + "' || exit 3\n"
+      "source '" + file +
+      "' || exit 3\n"
       "complete -p tix >/dev/null || exit 4\n"
-      "COMP_WORDS=(" + GetParam().words + ")\n"
+      "COMP_WORDS=(" +
+      GetParam().words +
+      ")\n"
       "COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))\n"
       "_tix tix \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"\n"
       "echo \"${COMPREPLY[*]}\"\n";
@@ -78,9 +81,11 @@ TEST(FishCompletions, LoadsAndCompletes) {
     GTEST_SKIP() << "fish is not installed";
   }
   const std::string file = script_file(Shell::Fish, "fish");
-  const auto o = run_process({"fish", "--no-config", "-c",
-                              "source '" + file + "'; and complete -C 'tix au'; and "
-                              "complete -C 'tix auth lo'; and complete -C 'tix list --group-by '"});
+  const auto o =
+      run_process({"fish", "--no-config", "-c",
+                   "source '" + file +
+                       "'; and complete -C 'tix au'; and "
+                       "complete -C 'tix auth lo'; and complete -C 'tix list --group-by '"});
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   EXPECT_THAT(o.out, HasSubstr("auth\tAuthenticate against a YouTrack instance\n"));
@@ -95,11 +100,11 @@ TEST(ZshCompletions, Loads) {
     GTEST_SKIP() << "zsh is not installed";
   }
   const std::string file = script_file(Shell::Zsh, "zsh");
-  const auto o = run_process(
-      {"zsh", "-f", "-c",
-       "autoload -Uz compinit && compinit -u -d /dev/null && source '" + file +
-           "' && print -r -- ${+functions[_tix]} ${+functions[_tix__auth__login]} "
-           "${_comps[tix]}"});
+  const auto o =
+      run_process({"zsh", "-f", "-c",
+                   "autoload -Uz compinit && compinit -u -D && source '" + file +
+                       "' && print -r -- ${+functions[_tix]} ${+functions[_tix__auth__login]} "
+                       "${_comps[tix]}"});
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out, "1 1 _tix\n");

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include <common/error.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <common/error.hpp>
 #include <tix/output.hpp>
 #include <tix/presentation.hpp>
 #include <tix/runtime.hpp>
@@ -38,53 +38,51 @@ TEST_P(TableTest, Renders) {
   EXPECT_EQ(render_table(GetParam().header, GetParam().rows), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, TableTest,
-    ::testing::Values(
-        TableCase{"header_only_is_the_header_box",
-                  {"TAG", "ID"},
-                  {},
-                  "+-----+----+\n"
-                  "| TAG | ID |\n"
-                  "+-----+----+"},
-        TableCase{"one_row",
-                  {"TAG", "ID"},
-                  {{"backend", "6-1"}},
-                  "+---------+-----+\n"
-                  "| TAG     | ID  |\n"
-                  "+===============+\n"
-                  "| backend | 6-1 |\n"
-                  "+---------+-----+"},
-        TableCase{"rows_are_separated",
-                  {"A", "B"},
-                  {{"x", "1"}, {"yy", ""}},
-                  "+----+---+\n"
-                  "| A  | B |\n"
-                  "+========+\n"
-                  "| x  | 1 |\n"
-                  "|----+---|\n"
-                  "| yy |   |\n"
-                  "+----+---+"},
-        TableCase{"wide_characters_take_two_columns",
-                  {"NAME"},
-                  {{"日本"}, {"é"}},
-                  "+------+\n"
-                  "| NAME |\n"
-                  "+======+\n"
-                  "| 日本 |\n"
-                  "|------|\n"
-                  "| é    |\n"
-                  "+------+"},
-        TableCase{"line_breaks_make_taller_rows",
-                  {"K", "V"},
-                  {{"a", "one\ntwo"}},
-                  "+---+-----+\n"
-                  "| K | V   |\n"
-                  "+=========+\n"
-                  "| a | one |\n"
-                  "|   | two |\n"
-                  "+---+-----+"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tables, TableTest,
+                         ::testing::Values(TableCase{"header_only_is_the_header_box",
+                                                     {"TAG", "ID"},
+                                                     {},
+                                                     "+-----+----+\n"
+                                                     "| TAG | ID |\n"
+                                                     "+-----+----+"},
+                                           TableCase{"one_row",
+                                                     {"TAG", "ID"},
+                                                     {{"backend", "6-1"}},
+                                                     "+---------+-----+\n"
+                                                     "| TAG     | ID  |\n"
+                                                     "+===============+\n"
+                                                     "| backend | 6-1 |\n"
+                                                     "+---------+-----+"},
+                                           TableCase{"rows_are_separated",
+                                                     {"A", "B"},
+                                                     {{"x", "1"}, {"yy", ""}},
+                                                     "+----+---+\n"
+                                                     "| A  | B |\n"
+                                                     "+========+\n"
+                                                     "| x  | 1 |\n"
+                                                     "|----+---|\n"
+                                                     "| yy |   |\n"
+                                                     "+----+---+"},
+                                           TableCase{"wide_characters_take_two_columns",
+                                                     {"NAME"},
+                                                     {{"日本"}, {"é"}},
+                                                     "+------+\n"
+                                                     "| NAME |\n"
+                                                     "+======+\n"
+                                                     "| 日本 |\n"
+                                                     "|------|\n"
+                                                     "| é    |\n"
+                                                     "+------+"},
+                                           TableCase{"line_breaks_make_taller_rows",
+                                                     {"K", "V"},
+                                                     {{"a", "one\ntwo"}},
+                                                     "+---+-----+\n"
+                                                     "| K | V   |\n"
+                                                     "+=========+\n"
+                                                     "| a | one |\n"
+                                                     "|   | two |\n"
+                                                     "+---+-----+"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Table, PrintEndsWithNewline) {
   std::ostringstream out;
@@ -114,45 +112,53 @@ const Json k_body = Json::parse(R"({"name":"Überblick","wip":[1,2]})");
 INSTANTIATE_TEST_SUITE_P(
     Envelopes, EnvelopeTest,
     ::testing::Values(
-        EnvelopeCase{"project_null_resolved_is_shown",
-                     Subject::Project,
-                     {"create", "DEMO", "POST /api/admin/projects", k_body, Json(nullptr), {}},
-                     "{\n  \"project\": \"DEMO\",\n  \"action\": \"create\",\n  \"dry_run\": true,\n"
-                     "  \"endpoint\": \"POST /api/admin/projects\",\n  \"payload\": {\n"
-                     "    \"name\": \"Überblick\",\n    \"wip\": [\n      1,\n      2\n    ]\n  },\n"
-                     "  \"resolved\": null\n}",
-                     "DRY-RUN: would send POST /api/admin/projects\n"
-                     "payload: {\"name\":\"Überblick\",\"wip\":[1,2]}\nresolved: null\n"},
-        EnvelopeCase{"issue_without_payload_or_resolved",
-                     Subject::Issue,
-                     {"remove_tag", "DEMO-1", "DELETE /api/issues/DEMO-1/tags/6-1", Json(nullptr),
-                      std::nullopt, {}},
-                     "{\n  \"issue\": \"DEMO-1\",\n  \"action\": \"remove_tag\",\n"
-                     "  \"dry_run\": true,\n  \"endpoint\": \"DELETE /api/issues/DEMO-1/tags/6-1\",\n"
-                     "  \"payload\": null\n}",
-                     "DRY-RUN: would send DELETE /api/issues/DEMO-1/tags/6-1\n"},
-        EnvelopeCase{"board_null_resolved_and_no_extra_writes_hidden",
-                     Subject::Board,
-                     {"update", "Kanban", "POST /api/agiles/1", Json::object(), Json(nullptr), {}},
-                     "{\n  \"board\": \"Kanban\",\n  \"action\": \"update\",\n  \"dry_run\": true,\n"
-                     "  \"endpoint\": \"POST /api/agiles/1\",\n  \"payload\": {}\n}",
-                     "DRY-RUN: would send POST /api/agiles/1\npayload: {}\n"},
-        EnvelopeCase{"board_extra_writes_follow",
-                     Subject::Board,
-                     {"update",
-                      "Kanban",
-                      "POST /api/agiles/1",
-                      Json::object(),
-                      Json::parse(R"({"id":"1"})"),
-                      {{"POST /api/agiles/1/columnSettings/columns/2", Json::parse(R"({"max":3})")}}},
-                     "{\n  \"board\": \"Kanban\",\n  \"action\": \"update\",\n  \"dry_run\": true,\n"
-                     "  \"endpoint\": \"POST /api/agiles/1\",\n  \"payload\": {},\n"
-                     "  \"resolved\": {\n    \"id\": \"1\"\n  },\n  \"extra_writes\": [\n    {\n"
-                     "      \"endpoint\": \"POST /api/agiles/1/columnSettings/columns/2\",\n"
-                     "      \"payload\": {\n        \"max\": 3\n      }\n    }\n  ]\n}",
-                     "DRY-RUN: would send POST /api/agiles/1\npayload: {}\nresolved: {\"id\":\"1\"}\n"
-                     "DRY-RUN: would send POST /api/agiles/1/columnSettings/columns/2\n"
-                     "payload: {\"max\":3}\n"}),
+        EnvelopeCase{
+            "project_null_resolved_is_shown",
+            Subject::Project,
+            {"create", "DEMO", "POST /api/admin/projects", k_body, Json(nullptr), {}},
+            "{\n  \"project\": \"DEMO\",\n  \"action\": \"create\",\n  \"dry_run\": true,\n"
+            "  \"endpoint\": \"POST /api/admin/projects\",\n  \"payload\": {\n"
+            "    \"name\": \"Überblick\",\n    \"wip\": [\n      1,\n      2\n    ]\n  },\n"
+            "  \"resolved\": null\n}",
+            "DRY-RUN: would send POST /api/admin/projects\n"
+            "payload: {\"name\":\"Überblick\",\"wip\":[1,2]}\nresolved: null\n"},
+        EnvelopeCase{
+            "issue_without_payload_or_resolved",
+            Subject::Issue,
+            {"remove_tag",
+             "DEMO-1",
+             "DELETE /api/issues/DEMO-1/tags/6-1",
+             Json(nullptr),
+             std::nullopt,
+             {}},
+            "{\n  \"issue\": \"DEMO-1\",\n  \"action\": \"remove_tag\",\n"
+            "  \"dry_run\": true,\n  \"endpoint\": \"DELETE /api/issues/DEMO-1/tags/6-1\",\n"
+            "  \"payload\": null\n}",
+            "DRY-RUN: would send DELETE /api/issues/DEMO-1/tags/6-1\n"},
+        EnvelopeCase{
+            "board_null_resolved_and_no_extra_writes_hidden",
+            Subject::Board,
+            {"update", "Kanban", "POST /api/agiles/1", Json::object(), Json(nullptr), {}},
+            "{\n  \"board\": \"Kanban\",\n  \"action\": \"update\",\n  \"dry_run\": true,\n"
+            "  \"endpoint\": \"POST /api/agiles/1\",\n  \"payload\": {}\n}",
+            "DRY-RUN: would send POST /api/agiles/1\npayload: {}\n"},
+        EnvelopeCase{
+            "board_extra_writes_follow",
+            Subject::Board,
+            {"update",
+             "Kanban",
+             "POST /api/agiles/1",
+             Json::object(),
+             Json::parse(R"({"id":"1"})"),
+             {{"POST /api/agiles/1/columnSettings/columns/2", Json::parse(R"({"max":3})")}}},
+            "{\n  \"board\": \"Kanban\",\n  \"action\": \"update\",\n  \"dry_run\": true,\n"
+            "  \"endpoint\": \"POST /api/agiles/1\",\n  \"payload\": {},\n"
+            "  \"resolved\": {\n    \"id\": \"1\"\n  },\n  \"extra_writes\": [\n    {\n"
+            "      \"endpoint\": \"POST /api/agiles/1/columnSettings/columns/2\",\n"
+            "      \"payload\": {\n        \"max\": 3\n      }\n    }\n  ]\n}",
+            "DRY-RUN: would send POST /api/agiles/1\npayload: {}\nresolved: {\"id\":\"1\"}\n"
+            "DRY-RUN: would send POST /api/agiles/1/columnSettings/columns/2\n"
+            "payload: {\"max\":3}\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Switches, QuietSilencesTextButNotJson) {
@@ -174,8 +180,8 @@ TEST(Json, InvalidUtf8IsReplacedNotThrown) {
 }
 
 TEST(MutationResult, SubjectFirstDryRunAndOkLast) {
-  const Json r = mutation_result("board", "1-2", "delete", Json::parse(R"({"id":"1-2"})"), false,
-                                 true);
+  const Json r =
+      mutation_result("board", "1-2", "delete", Json::parse(R"({"id":"1-2"})"), false, true);
   EXPECT_EQ(compact_json(r),
             R"({"board":"1-2","action":"delete","id":"1-2","dry_run":false,"ok":true})");
   EXPECT_THROW(mutation_result("issue", "X", "a", Json::array(), false, true), common::Error);
@@ -192,8 +198,7 @@ class PromptTest : public Switches, public ::testing::WithParamInterface<PromptC
 TEST_P(PromptTest, AcceptsOnlyYes) {
   std::istringstream in(GetParam().input);
   std::ostringstream out;
-  EXPECT_EQ(confirm("Delete board B and its sprints? [y/N] ", false, in, out),
-            GetParam().accepted);
+  EXPECT_EQ(confirm("Delete board B and its sprints? [y/N] ", false, in, out), GetParam().accepted);
   EXPECT_EQ(out.str(), std::string("Delete board B and its sprints? [y/N] ") +
                            (GetParam().accepted ? "" : "Aborted.\n"));
 }

@@ -70,9 +70,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"youtrack_client::client", Level::Warn, false},
                     {"gatekit", Level::Error, true},
                     {"tixline", Level::Info, false}}},
-        FilterCase{"one_v_is_info", {}, 1, false,
+        FilterCase{"one_v_is_info",
+                   {},
+                   1,
+                   false,
                    {{"tix", Level::Info, true}, {"tix", Level::Debug, false}}},
-        FilterCase{"two_v_is_debug", {}, 2, false,
+        FilterCase{"two_v_is_debug",
+                   {},
+                   2,
+                   false,
                    {{"tixhub", Level::Debug, true}, {"tixhub", Level::Trace, false}}},
         FilterCase{"mcp_defaults",
                    {},
@@ -128,13 +134,12 @@ TEST_P(FormatTest, Chooses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, FormatTest,
-    ::testing::Values(FormatCase{"text_in_colour", {}, Format::Text, true},
-                      FormatCase{"json_lowercase", {{"LOG_FORMAT", "json"}}, Format::Json, false},
-                      FormatCase{"json_uppercase_is_text", {{"LOG_FORMAT", "JSON"}}, Format::Text,
-                                 true},
-                      FormatCase{"no_color", {{"NO_COLOR", "1"}}, Format::Text, false},
-                      FormatCase{"empty_no_color_keeps_colour", {{"NO_COLOR", ""}}, Format::Text,
-                                 true}),
+    ::testing::Values(
+        FormatCase{"text_in_colour", {}, Format::Text, true},
+        FormatCase{"json_lowercase", {{"LOG_FORMAT", "json"}}, Format::Json, false},
+        FormatCase{"json_uppercase_is_text", {{"LOG_FORMAT", "JSON"}}, Format::Text, true},
+        FormatCase{"no_color", {{"NO_COLOR", "1"}}, Format::Text, false},
+        FormatCase{"empty_no_color_keeps_colour", {{"NO_COLOR", ""}}, Format::Text, true}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -9,7 +9,11 @@ namespace tix::runtime {
 inline std::atomic<bool> QUIET{false};
 inline std::atomic<bool> DRY_RUN{false};
 
-inline bool quiet() { return QUIET.load(std::memory_order_relaxed); }
-inline bool dry_run() { return DRY_RUN.load(std::memory_order_relaxed); }
+inline bool quiet() {
+  return QUIET.load(std::memory_order_relaxed);
+}
+inline bool dry_run() {
+  return DRY_RUN.load(std::memory_order_relaxed);
+}
 
 }  // namespace tix::runtime

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include <common/error.hpp>
 #include <fmt/format.h>
+#include <common/error.hpp>
 #include <tix/build_info.hpp>
 
 namespace tix::cli {
@@ -37,9 +37,9 @@ Command tix_command() {
   root.arg(Arg::flag("quiet", "quiet", "Suppress non-error output (mutations still print errors)")
                .short_('q')
                .global_());
-  root.arg(Arg::flag("dry_run", "dry-run",
-                     "Show what a mutation would do without actually sending it")
-               .global_());
+  root.arg(
+      Arg::flag("dry_run", "dry-run", "Show what a mutation would do without actually sending it")
+          .global_());
   root.arg(Arg::count("verbose", "verbose",
                       "Verbosity: -v = info, -vv = debug, -vvv = trace. `TIX_LOG` overrides this "
                       "when set")

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
-#include <common/error.hpp>
 #include <fmt/format.h>
+#include <common/error.hpp>
 #include <tix/cli/cli.hpp>
 
 #include "cli/render.hpp"
@@ -17,14 +17,14 @@ namespace {
 struct Node {
   std::vector<std::string> path;  // "tix", "auth", "login"
   const Command* command = nullptr;
-  std::vector<Arg> options;         // own, inherited globals, then help and version
+  std::vector<Arg> options;  // own, inherited globals, then help and version
   std::vector<Arg> positionals;
 };
 
 bool safe_name(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
   });
 }
 
@@ -142,7 +142,9 @@ std::string replace_all(std::string s, std::string_view from, std::string_view t
   return s;
 }
 
-std::string first_line(std::string_view s) { return std::string(s.substr(0, s.find('\n'))); }
+std::string first_line(std::string_view s) {
+  return std::string(s.substr(0, s.find('\n')));
+}
 
 // ---- bash
 
@@ -181,7 +183,8 @@ std::string bash(const Command& root, std::string_view program) {
     out += fmt::format("            {})\n", key(n.path, "__"));
     out += "                case \"${w}\" in\n";
     if (!valued.empty()) {
-      out += fmt::format("                    {})\n", replace_all(fmt::format("{}", fmt::join(valued, " ")), " ", "|"));
+      out += fmt::format("                    {})\n",
+                         replace_all(fmt::format("{}", fmt::join(valued, " ")), " ", "|"));
       out += "                        skip=1\n";
       out += "                        ;;\n";
     }
@@ -221,9 +224,9 @@ std::string bash(const Command& root, std::string_view program) {
       }
       value_cases += fmt::format("                {})\n", replace_all(flag_words(a), " ", "|"));
       if (!a.possible_values.empty()) {
-        value_cases += fmt::format(
-            "                    COMPREPLY=( $(compgen -W \"{}\" -- \"${{cur}}\") )\n",
-            value_names(a, " "));
+        value_cases +=
+            fmt::format("                    COMPREPLY=( $(compgen -W \"{}\" -- \"${{cur}}\") )\n",
+                        value_names(a, " "));
       } else if (a.type == ValueType::Path) {
         value_cases += "                    COMPREPLY=( $(compgen -f -- \"${cur}\") )\n";
       } else {
@@ -303,8 +306,8 @@ std::string zsh_option_spec(const Arg& a) {
   if (a.short_name != 0 && !a.long_name.empty()) {
     const std::string excl =
         repeat.empty() ? fmt::format("(-{} --{})", a.short_name, a.long_name) : std::string();
-    return fmt::format("'{}{}'{{-{},--{}{}}}'[{}]{}'", excl, repeat, a.short_name, a.long_name,
-                       eq, help, value);
+    return fmt::format("'{}{}'{{-{},--{}{}}}'[{}]{}'", excl, repeat, a.short_name, a.long_name, eq,
+                       help, value);
   }
   if (a.short_name != 0) {
     return fmt::format("'{}-{}[{}]{}'", repeat, a.short_name, help, value);
@@ -494,17 +497,21 @@ std::string elvish(const Command& root, std::string_view program) {
   out += "        builtin:repeat $n ' ' | str:join ''\n";
   out += "    }\n";
   out += "    fn cand {|text desc|\n";
-  out += "        edit:complex-candidate $text &display=$text' '(spaces (- 14 (wcswidth $text)))$desc\n";
+  out +=
+      "        edit:complex-candidate $text &display=$text' '(spaces (- 14 (wcswidth "
+      "$text)))$desc\n";
   out += "    }\n";
   out += "    var completions = [\n";
   for (const auto& n : nodes) {
     out += fmt::format("        &'{}'= {{\n", key(n.path, ";"));
     for (const auto& a : n.options) {
       if (a.short_name != 0) {
-        out += fmt::format("            cand -{} {}\n", a.short_name, single_quote_doubling(a.help));
+        out +=
+            fmt::format("            cand -{} {}\n", a.short_name, single_quote_doubling(a.help));
       }
       if (!a.long_name.empty()) {
-        out += fmt::format("            cand --{} {}\n", a.long_name, single_quote_doubling(a.help));
+        out +=
+            fmt::format("            cand --{} {}\n", a.long_name, single_quote_doubling(a.help));
       }
     }
     for (const auto& p : n.positionals) {
@@ -555,8 +562,7 @@ std::string powershell(const Command& root, std::string_view program) {
   out += "    $completions = @(switch ($command) {\n";
   for (const auto& n : nodes) {
     out += fmt::format("        '{}' {{\n", key(n.path, ";"));
-    const auto result = [&](const std::string& text, std::string_view type,
-                            std::string_view help) {
+    const auto result = [&](const std::string& text, std::string_view type, std::string_view help) {
       const std::string h = help.empty() ? text : std::string(help);
       out += fmt::format(
           "            [CompletionResult]::new('{0}', '{0}', [CompletionResultType]::{1}, {2})\n",

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <common/error.hpp>
 #include <fmt/format.h>
+#include <common/error.hpp>
 
 #include "cli/render.hpp"
 #include "text/utf8.hpp"
@@ -90,9 +90,9 @@ std::vector<std::string> wrap(std::string_view text, std::size_t width) {
 }
 
 struct Entry {
-  std::string spec;    // plain text, for the column width
-  std::string styled;  // as printed
-  std::string help;    // help text with its bracketed details
+  std::string spec;                        // plain text, for the column width
+  std::string styled;                      // as printed
+  std::string help;                        // help text with its bracketed details
   std::vector<PossibleValue> long_values;  // listed below the help in long help
 };
 
@@ -188,8 +188,7 @@ void write_entries(std::string& out, const std::vector<Entry>& entries, bool use
   if (!next_line) {
     for (const auto& e : entries) {
       const std::size_t h = text::display_width(e.help);
-      if (k_width >= taken && static_cast<double>(taken) / k_width > 0.40 &&
-          h > k_width - taken) {
+      if (k_width >= taken && static_cast<double>(taken) / k_width > 0.40 && h > k_width - taken) {
         next_line = true;
       }
     }
@@ -377,7 +376,8 @@ std::string render_help(const Command& root, const std::vector<std::string>& pat
     if (a.hidden) {
       continue;
     }
-    (a.kind == ArgKind::Positional ? positionals : options).push_back(arg_entry(a, use_long, style));
+    (a.kind == ArgKind::Positional ? positionals : options)
+        .push_back(arg_entry(a, use_long, style));
   }
   for (const auto& g : globals) {
     if (!g.hidden) {
@@ -385,17 +385,17 @@ std::string render_help(const Command& root, const std::vector<std::string>& pat
     }
   }
   const bool more = has_long_help(cmd, globals) && !long_help;
-  options.push_back(Entry{"-h, --help",
-                          paint("-h", k_literal, style.color) + ", " +
-                              paint("--help", k_literal, style.color),
-                          more ? "Print help (see more with '--help')" : "Print help",
-                          {}});
+  options.push_back(
+      Entry{"-h, --help",
+            paint("-h", k_literal, style.color) + ", " + paint("--help", k_literal, style.color),
+            more ? "Print help (see more with '--help')" : "Print help",
+            {}});
   if (!cmd.version.empty()) {
-    options.push_back(Entry{"-V, --version",
-                            paint("-V", k_literal, style.color) + ", " +
-                                paint("--version", k_literal, style.color),
-                            "Print version",
-                            {}});
+    options.push_back(Entry{
+        "-V, --version",
+        paint("-V", k_literal, style.color) + ", " + paint("--version", k_literal, style.color),
+        "Print version",
+        {}});
   }
   if (!positionals.empty()) {
     out += "\n" + heading("Arguments:", style) + "\n";

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <set>
 
-#include <common/error.hpp>
 #include <fmt/format.h>
+#include <common/error.hpp>
 
 #include "cli/render.hpp"
 #include "text/utf8.hpp"
@@ -41,8 +41,7 @@ Arg Arg::count(std::string id, std::string long_name, std::string help) {
   return a;
 }
 
-Arg Arg::option(std::string id, std::string long_name, std::string value_name,
-                std::string help) {
+Arg Arg::option(std::string id, std::string long_name, std::string value_name, std::string help) {
   Arg a;
   a.kind = ArgKind::Option;
   a.value_name = value_name.empty() ? upper_id(id) : std::move(value_name);
@@ -72,7 +71,9 @@ const Command* Command::find_subcommand(std::string_view n) const {
 
 // ---- Matches ------------------------------------------------------------------------------
 
-bool Matches::contains(std::string_view id) const { return m_args.find(id) != m_args.end(); }
+bool Matches::contains(std::string_view id) const {
+  return m_args.find(id) != m_args.end();
+}
 
 bool Matches::flag(std::string_view id) const {
   auto it = m_args.find(id);
@@ -166,9 +167,8 @@ std::optional<std::string> number_problem(std::string_view text) {
 class Parser {
  public:
   Parser(const Command& root, const ParseOptions& options) : m_root(root), m_options(options) {
-    m_getenv = options.getenv ? options.getenv : [](const char* n) -> const char* {
-      return std::getenv(n);
-    };
+    m_getenv = options.getenv ? options.getenv
+                              : [](const char* n) -> const char* { return std::getenv(n); };
   }
 
   Matches run(const std::vector<std::string>& args) {
@@ -223,8 +223,8 @@ class Parser {
   }
 
   [[noreturn]] void refuse(std::string message, bool with_usage) {
-    throw ParseExit(2, render_parse_error(m_root, m_names, message, with_usage,
-                                          Style{m_options.color_err}));
+    throw ParseExit(
+        2, render_parse_error(m_root, m_names, message, with_usage, Style{m_options.color_err}));
   }
 
   [[noreturn]] void missing_subcommand() {
@@ -303,8 +303,7 @@ class Parser {
       m.source = Source::CommandLine;
       m.depth = depth();
     } else if (a.kind == ArgKind::Flag || a.kind == ArgKind::Option) {
-      refuse(fmt::format("the argument '{}' cannot be used multiple times",
-                         render::arg_display(a)),
+      refuse(fmt::format("the argument '{}' cannot be used multiple times", render::arg_display(a)),
              true);
     }
     switch (a.kind) {
@@ -373,8 +372,7 @@ class Parser {
     occur(*a, std::move(inline_value));
   }
 
-  void short_cluster(const std::string& tok, const std::vector<std::string>& args,
-                     std::size_t& i) {
+  void short_cluster(const std::string& tok, const std::vector<std::string>& args, std::size_t& i) {
     for (std::size_t k = 1; k < tok.size(); ++k) {
       const char c = tok[k];
       const Arg* a = find({}, c);
@@ -546,8 +544,8 @@ class Parser {
                                  ? m_globals.count(a.id) != 0
                                  : m_levels[level]->m_args.count(a.id) != 0;
         if (!present) {
-          missing.push_back("  " + render::styled_valid(render::arg_display(a),
-                                                        m_options.color_err));
+          missing.push_back("  " +
+                            render::styled_valid(render::arg_display(a), m_options.color_err));
         }
       }
       if (!missing.empty()) {
@@ -640,6 +638,8 @@ Matches parse(const Command& root, const std::vector<std::string>& args,
   return p.run(args);
 }
 
-void check_grammar(const Command& root) { check_command(root, {}, {}, root.name); }
+void check_grammar(const Command& root) {
+  check_command(root, {}, {}, root.name);
+}
 
 }  // namespace tix::cli

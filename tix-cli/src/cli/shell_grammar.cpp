@@ -14,7 +14,9 @@ Command group(std::string name, std::string about) {
   return c;
 }
 
-Arg json_flag(std::string help) { return Arg::flag("json", "json", std::move(help)); }
+Arg json_flag(std::string help) {
+  return Arg::flag("json", "json", std::move(help));
+}
 
 std::string text_or_empty(const Matches& m, std::string_view id) {
   return m.value(id).value_or(std::string());
@@ -79,11 +81,10 @@ Command auth_command() {
                    .arg(json_flag("Emit JSON instead of a table")));
   c.subcommand(Command("use", "Switch the default instance (rewrites config.yml)")
                    .arg(Arg::positional("name", "NAME", "").required_()));
-  c.subcommand(
-      Command("logout", "Remove a configured instance (deletes its config-<name>.yml)")
-          .arg(Arg::positional("name", "NAME",
-                               "Instance name to remove (defaults to the active one)"))
-          .arg(Arg::flag("force", "force", "Allow removing the default instance")));
+  c.subcommand(Command("logout", "Remove a configured instance (deletes its config-<name>.yml)")
+                   .arg(Arg::positional("name", "NAME",
+                                        "Instance name to remove (defaults to the active one)"))
+                   .arg(Arg::flag("force", "force", "Allow removing the default instance")));
   c.subcommand(Command("verify",
                        "Verify the active token by GET /api/users/me (prints the authenticated "
                        "user)")
@@ -149,9 +150,9 @@ Command list_command() {
                   "filter"));
   c.arg(Arg::option("group_by", "group-by", "GROUP_BY",
                     "Group rows by the given key before rendering. Default groups by project")
-            .values({{"project",
-                      "Group rows by project (extracted from the issue id prefix). Default"},
-                     {"none", "Preserve the server's response order; no grouping"}})
+            .values(
+                {{"project", "Group rows by project (extracted from the issue id prefix). Default"},
+                 {"none", "Preserve the server's response order; no grouping"}})
             .default_("project"));
   c.arg(Arg::flag("custom_fields", "custom-fields",
                   "In --json output, also include the raw `customFields` array per issue. "
@@ -264,8 +265,9 @@ TagCommands read_tag(const Matches& m) {
 
 Command server_command() {
   Command c = group("server", "Inspect the YouTrack server itself");
-  c.subcommand(Command("version", "Show the YouTrack server version and build of the active "
-                                  "instance")
+  c.subcommand(Command("version",
+                       "Show the YouTrack server version and build of the active "
+                       "instance")
                    .arg(json_flag("Emit JSON instead of a one-line summary")));
   return c;
 }
@@ -337,13 +339,14 @@ CompletionsArgs read_completions(const Matches& m) {
 
 Command version_command() {
   Command c("version", "Show version, check for updates, or replace the running binary");
-  c.subcommand(
-      Command("show", "Print the version banner (default when no subcommand is given)"));
+  c.subcommand(Command("show", "Print the version banner (default when no subcommand is given)"));
 
-  Command check("check", "Query the Generic Package registry for whether a newer build is "
-                         "available");
+  Command check("check",
+                "Query the Generic Package registry for whether a newer build is "
+                "available");
   check.long_about =
-      std::string("Query the Generic Package registry for whether a newer build is available.\n\n") +
+      std::string(
+          "Query the Generic Package registry for whether a newer build is available.\n\n") +
       k_trains_text +
       "\n\nOn the release train this compares the running version against the highest published "
       "release. On the latest train it compares the published `latest` checksum against the "
@@ -368,8 +371,8 @@ Command version_command() {
                          "binary was built on")
                  .values(k_trains));
   // Same id as the global --dry-run: either form sets both.
-  update.arg(Arg::flag("dry_run", "dry-run",
-                       "Print what would happen without downloading or replacing"));
+  update.arg(
+      Arg::flag("dry_run", "dry-run", "Print what would happen without downloading or replacing"));
   update.arg(Arg::flag("force", "force",
                        "Download and replace even when the remote build is not newer than the "
                        "running binary"));

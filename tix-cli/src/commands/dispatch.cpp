@@ -30,21 +30,22 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 void dispatch(cli::Cli cli) {
   const cli::ConfigPath& config = cli.config;
   const cli::InstanceName& instance = cli.instance;
-  std::visit(Overloaded{
-                 [&](cli::AuthCommands& c) { auth::run(std::move(c), config, instance); },
-                 [&](cli::ListArgs& a) { list::run(std::move(a), config, instance); },
-                 [&](cli::ConfigCommands& c) { commands::config::run(std::move(c), config, instance); },
-                 [&](cli::UserCommands& c) { user::run(std::move(c), config, instance); },
-                 [&](cli::TagCommands& c) { tag::run(std::move(c), config, instance); },
-                 [&](cli::ServerCommands& c) { server::run(std::move(c), config, instance); },
-                 [&](cli::OpenArgs& a) { open::run(std::move(a), config, instance); },
-                 [&](cli::SearchArgs& a) { search::run(std::move(a), config, instance); },
-                 [&](cli::CompletionsArgs& a) { completions::run(a, std::cout); },
-                 [&](cli::VersionCommands& c) { version::run(c); },
-                 [&](cli::McpCommands& c) { mcp::run(std::move(c), config, instance); },
-                 [&](cli::GroupCommand& g) { g.run(config, instance); },
-             },
-             cli.command);
+  std::visit(
+      Overloaded{
+          [&](cli::AuthCommands& c) { auth::run(std::move(c), config, instance); },
+          [&](cli::ListArgs& a) { list::run(std::move(a), config, instance); },
+          [&](cli::ConfigCommands& c) { commands::config::run(std::move(c), config, instance); },
+          [&](cli::UserCommands& c) { user::run(std::move(c), config, instance); },
+          [&](cli::TagCommands& c) { tag::run(std::move(c), config, instance); },
+          [&](cli::ServerCommands& c) { server::run(std::move(c), config, instance); },
+          [&](cli::OpenArgs& a) { open::run(std::move(a), config, instance); },
+          [&](cli::SearchArgs& a) { search::run(std::move(a), config, instance); },
+          [&](cli::CompletionsArgs& a) { completions::run(a, std::cout); },
+          [&](cli::VersionCommands& c) { version::run(c); },
+          [&](cli::McpCommands& c) { mcp::run(std::move(c), config, instance); },
+          [&](cli::GroupCommand& g) { g.run(config, instance); },
+      },
+      cli.command);
 }
 
 }  // namespace tix::commands

@@ -31,9 +31,9 @@ struct GroupCommand {
   std::function<void(const ConfigPath& config, const InstanceName& instance)> run;
 };
 
-using Commands = std::variant<AuthCommands, ListArgs, ConfigCommands, UserCommands, TagCommands,
-                              ServerCommands, OpenArgs, SearchArgs, CompletionsArgs,
-                              VersionCommands, McpCommands, GroupCommand>;
+using Commands =
+    std::variant<AuthCommands, ListArgs, ConfigCommands, UserCommands, TagCommands, ServerCommands,
+                 OpenArgs, SearchArgs, CompletionsArgs, VersionCommands, McpCommands, GroupCommand>;
 
 struct Cli {
   ConfigPath config;      // --config, else TIXLINE_CONFIG
@@ -71,8 +71,8 @@ TopLevelCommand mount_group(int position, std::string name, std::string about,
   };
   t.read = [name, read, run](const Matches& m) -> Commands {
     auto record = std::make_shared<Record>(read(m));
-    return GroupCommand{name, [record, run](const ConfigPath& config,
-                                            const InstanceName& instance) {
+    return GroupCommand{name,
+                        [record, run](const ConfigPath& config, const InstanceName& instance) {
                           run(std::move(*record), config, instance);
                         }};
   };

@@ -37,7 +37,7 @@ struct PossibleValue {
 struct Arg {
   std::string id;  // the record field the value lands in
   ArgKind kind = ArgKind::Flag;
-  char short_name = 0;  // 0: none
+  char short_name = 0;     // 0: none
   std::string long_name;   // without "--"; empty for positionals
   std::string value_name;  // "CONFIG"; defaults to the id upper-cased
   std::string help;
@@ -134,7 +134,7 @@ struct MatchedArg {
   std::vector<std::string> values;  // options and positionals; flags hold none
   unsigned occurrences = 0;         // flags and counts
   Source source = Source::CommandLine;
-  std::size_t depth = 0;            // command depth of the occurrence
+  std::size_t depth = 0;  // command depth of the occurrence
 };
 
 // The parse result of one command level: its own arguments and the global ones (final values,

@@ -6,6 +6,7 @@
 namespace tix::commands::config {
 
 // Throws common::Error on failure; output goes to standard output.
-void run(cli::ConfigCommands command, const cli::ConfigPath& config, const cli::InstanceName& instance);
+void run(cli::ConfigCommands command, const cli::ConfigPath& config,
+         const cli::InstanceName& instance);
 
 }  // namespace tix::commands::config

@@ -6,6 +6,7 @@
 namespace tix::commands::mcp {
 
 // Throws common::Error on failure; output goes to standard output.
-void run(cli::McpCommands command, const cli::ConfigPath& config, const cli::InstanceName& instance);
+void run(cli::McpCommands command, const cli::ConfigPath& config,
+         const cli::InstanceName& instance);
 
 }  // namespace tix::commands::mcp

@@ -6,6 +6,7 @@
 namespace tix::commands::server {
 
 // Throws common::Error on failure; output goes to standard output.
-void run(cli::ServerCommands command, const cli::ConfigPath& config, const cli::InstanceName& instance);
+void run(cli::ServerCommands command, const cli::ConfigPath& config,
+         const cli::InstanceName& instance);
 
 }  // namespace tix::commands::server

@@ -6,6 +6,7 @@
 namespace tix::commands::user {
 
 // Throws common::Error on failure; output goes to standard output.
-void run(cli::UserCommands command, const cli::ConfigPath& config, const cli::InstanceName& instance);
+void run(cli::UserCommands command, const cli::ConfigPath& config,
+         const cli::InstanceName& instance);
 
 }  // namespace tix::commands::user
