@@ -267,7 +267,8 @@ class Parser {
 
   void check_value(const Arg& a, const std::string& value) {
     const std::string shown = render::arg_display(a);
-    if (!text::is_valid_utf8(value)) {
+    // Paths are handed to the file system as given; everything else is read as text.
+    if (a.type != ValueType::Path && !text::is_valid_utf8(value)) {
       refuse("invalid UTF-8 was detected in one or more arguments", true);
     }
     if (a.type == ValueType::Path && value.empty()) {
