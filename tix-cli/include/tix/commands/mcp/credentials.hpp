@@ -10,7 +10,7 @@
 namespace tix::commands::mcp {
 
 struct StdioCredentials {
-  std::string base_url;               // as found; the REST client strips trailing '/'
+  std::string base_url;                 // as found; the REST client strips trailing '/'
   youtrack_config::SecretString token;  // wiped when dropped
 };
 
