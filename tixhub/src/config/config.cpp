@@ -1,0 +1,25 @@
+#include <tixhub/config/config.hpp>
+
+#include <fmt/format.h>
+#include <boost/url/parse.hpp>
+#include <common/error.hpp>
+
+namespace tixhub::config {
+
+Config::Config(std::string base_url, youtrack_config::SecretString token)
+    : m_token(std::move(token)) {
+  const auto parsed = boost::urls::parse_absolute_uri(base_url);
+  if (!parsed) {
+    throw common::Error(fmt::format("YouTrack base URL is not a valid URL: {}", base_url),
+                        {parsed.error().message()});
+  }
+  // Any other scheme would only fail later, on the first tool call, with a vaguer message.
+  const auto scheme = parsed->scheme_id();
+  if (scheme != boost::urls::scheme::http && scheme != boost::urls::scheme::https) {
+    throw common::Error(fmt::format("YouTrack base URL must use http or https, not `{}`: {}",
+                                    parsed->scheme(), base_url));
+  }
+  m_base_url = std::move(base_url);
+}
+
+}  // namespace tixhub::config
