@@ -27,40 +27,58 @@ std::string make_page() {
       fields.push_back({{"name", name}, {"$type", type}, {"id", "142-" + n}, {"value", value}});
     };
     add("Priority", "SingleEnumIssueCustomField",
-        {{"name", "Major"}, {"localizedName", nullptr}, {"id", "67-1"}, {"$type", "EnumBundleElement"},
+        {{"name", "Major"},
+         {"localizedName", nullptr},
+         {"id", "67-1"},
+         {"$type", "EnumBundleElement"},
          {"color", {{"id", "20"}, {"background", "#fff"}, {"foreground", "#000"}}}});
     add("Type", "SingleEnumIssueCustomField",
         {{"name", "Task"}, {"id", "67-8"}, {"$type", "EnumBundleElement"}});
     add("State", "StateIssueCustomField",
-        {{"name", i % 3 == 0 ? "Done" : "In Progress"}, {"isResolved", i % 3 == 0},
-         {"id", "68-2"}, {"$type", "StateBundleElement"}});
+        {{"name", i % 3 == 0 ? "Done" : "In Progress"},
+         {"isResolved", i % 3 == 0},
+         {"id", "68-2"},
+         {"$type", "StateBundleElement"}});
     add("Assignee", "SingleUserIssueCustomField",
-        {{"login", "user" + n}, {"fullName", "User Number " + n}, {"ringId", "b1c2-" + n},
-         {"id", "1-" + n}, {"$type", "User"}});
+        {{"login", "user" + n},
+         {"fullName", "User Number " + n},
+         {"ringId", "b1c2-" + n},
+         {"id", "1-" + n},
+         {"$type", "User"}});
     add("Subsystem", "SingleOwnedIssueCustomField", nullptr);
     add("Fix versions", "MultiVersionIssueCustomField",
-        nlohmann::ordered_json::array({{{"name", "2024.1"}, {"id", "70-1"}, {"$type", "VersionBundleElement"}},
-                                       {{"name", "2024.2"}, {"id", "70-2"}, {"$type", "VersionBundleElement"}}}));
+        nlohmann::ordered_json::array(
+            {{{"name", "2024.1"}, {"id", "70-1"}, {"$type", "VersionBundleElement"}},
+             {{"name", "2024.2"}, {"id", "70-2"}, {"$type", "VersionBundleElement"}}}));
     add("Estimation", "PeriodIssueCustomField",
-        {{"minutes", 480 + i}, {"presentation", "1d " + n + "m"}, {"id", "p-" + n}, {"$type", "PeriodValue"}});
+        {{"minutes", 480 + i},
+         {"presentation", "1d " + n + "m"},
+         {"id", "p-" + n},
+         {"$type", "PeriodValue"}});
     add("Spent time", "PeriodIssueCustomField", nullptr);
     add("Start date", "DateIssueCustomField", 1700000000000LL + i * 86400000LL);
     add("Due Date", "DateIssueCustomField", 1700500000000LL + i * 86400000LL);
     add("Story points", "SimpleIssueCustomField", 2.5 + i);
     add("Notes", "TextIssueCustomField",
-        {{"text", "Some **markdown** text with \"quotes\" and \\ backslashes, caf\u00e9 \u2013 " + n},
+        {{"text",
+          "Some **markdown** text with \"quotes\" and \\ backslashes, caf\u00e9 \u2013 " + n},
          {"$type", "TextFieldValue"}});
-    page.push_back({{"id", "2-" + n},
-                    {"idReadable", "PROJ-" + n},
-                    {"summary", "Implement the feature number " + n + " of the release"},
-                    {"description", "A longer description of the work.\nLine two of issue " + n + "."},
-                    {"resolved", i % 3 == 0 ? nlohmann::ordered_json(1700900000000LL) : nullptr},
-                    {"customFields", fields},
-                    {"sprints", nlohmann::ordered_json::array({{{"id", "s-1"}, {"name", "Sprint 1"},
-                                                                {"isCurrent", true}, {"start", 1},
-                                                                {"finish", 2}, {"$type", "Sprint"}}})},
-                    {"tags", nlohmann::ordered_json::array({{{"id", "t-1"}, {"name", "backend"}, {"$type", "Tag"}}})},
-                    {"$type", "Issue"}});
+    page.push_back(
+        {{"id", "2-" + n},
+         {"idReadable", "PROJ-" + n},
+         {"summary", "Implement the feature number " + n + " of the release"},
+         {"description", "A longer description of the work.\nLine two of issue " + n + "."},
+         {"resolved", i % 3 == 0 ? nlohmann::ordered_json(1700900000000LL) : nullptr},
+         {"customFields", fields},
+         {"sprints", nlohmann::ordered_json::array({{{"id", "s-1"},
+                                                     {"name", "Sprint 1"},
+                                                     {"isCurrent", true},
+                                                     {"start", 1},
+                                                     {"finish", 2},
+                                                     {"$type", "Sprint"}}})},
+         {"tags",
+          nlohmann::ordered_json::array({{{"id", "t-1"}, {"name", "backend"}, {"$type", "Tag"}}})},
+         {"$type", "Issue"}});
   }
   return page.dump();
 }
@@ -123,7 +141,8 @@ int main(int argc, char** argv) {
     auto value = nlohmann::json::parse(page());
     benchmark::DoNotOptimize(value);
   });
-  std::printf("page: %zu bytes; typed read %.3f ms, plain parse %.3f ms, ratio %.2f (goal <= 2.00)\n",
-              page().size(), typed * 1e3, plain * 1e3, typed / plain);
+  std::printf(
+      "page: %zu bytes; typed read %.3f ms, plain parse %.3f ms, ratio %.2f (goal <= 2.00)\n",
+      page().size(), typed * 1e3, plain * 1e3, typed / plain);
   return 0;
 }

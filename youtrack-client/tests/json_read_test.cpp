@@ -24,7 +24,9 @@ const std::string k_issue_a =
 
 class IssueRules : public ::testing::TestWithParam<Case> {};
 
-TEST_P(IssueRules, FollowTheRuleTable) { tix_json_test::check_case<models::Issue>(GetParam()); }
+TEST_P(IssueRules, FollowTheRuleTable) {
+  tix_json_test::check_case<models::Issue>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Read, IssueRules,
@@ -74,16 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NullDocument", "null",
              "error: invalid type: null, expected struct Issue at line 1 column 4"},
         Case{"Empty", "", "error: EOF while parsing a value at line 1 column 0", "-"},
-        Case{"OnlyWhitespace", " \n ", "error: EOF while parsing a value at line 2 column 1",
-             "-"},
+        Case{"OnlyWhitespace", " \n ", "error: EOF while parsing a value at line 2 column 1", "-"},
         Case{"TrailingCharacters", R"({"idReadable":"A"} x)",
              "error: trailing characters at line 1 column 20", "-"},
-        Case{"TrailingComma", R"({"idReadable":"A",})",
-             "error: trailing comma at line 1 column 19", "-"},
+        Case{"TrailingComma", R"({"idReadable":"A",})", "error: trailing comma at line 1 column 19",
+             "-"},
         Case{"UnclosedObject", R"({"idReadable":"A")",
              "error: EOF while parsing an object at line 1 column 17", "-"},
-        Case{"MissingColon", R"({"idReadable" "A"})",
-             "error: expected `:` at line 1 column 15", "-"},
+        Case{"MissingColon", R"({"idReadable" "A"})", "error: expected `:` at line 1 column 15",
+             "-"},
         Case{"KeyNotAString", R"({idReadable:"A"})",
              "error: key must be a string at line 1 column 2", "-"},
         Case{"MissingComma", R"({"idReadable":"A" "x":1})",
@@ -92,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SprintRules : public ::testing::TestWithParam<Case> {};
 
-TEST_P(SprintRules, FollowTheRuleTable) { tix_json_test::check_case<models::Sprint>(GetParam()); }
+TEST_P(SprintRules, FollowTheRuleTable) {
+  tix_json_test::check_case<models::Sprint>(GetParam());
+}
 
 const std::string k_sprint_1 =
     R"({"id":"1","name":"n","isCurrent":false,"start":null,"finish":null,"archived":false})";
@@ -148,18 +151,15 @@ TEST_P(UnsignedRange, ReadsOrNamesTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Read, UnsignedRange,
-    ::testing::Values(IntegerCase{"Zero", "0", ""}, IntegerCase{"Max", "4294967295", ""},
-                      IntegerCase{"AboveMax", "4294967296",
-                                  "invalid value: integer `4294967296`, expected u32"},
-                      IntegerCase{"Negative", "-1", "invalid value: integer `-1`, expected u32"},
-                      IntegerCase{"Fraction", "1.5", "invalid type: floating point `1.5`, expected u32"},
-                      IntegerCase{"WholeFraction", "2.0",
-                                  "invalid type: floating point `2.0`, expected u32"},
-                      IntegerCase{"Exponent", "1e3",
-                                  "invalid type: floating point `1000.0`, expected u32"},
-                      IntegerCase{"NegativeZero", "-0",
-                                  "invalid type: floating point `-0.0`, expected u32"},
-                      IntegerCase{"Text", "\"5\"", "invalid type: string \"5\", expected u32"}),
+    ::testing::Values(
+        IntegerCase{"Zero", "0", ""}, IntegerCase{"Max", "4294967295", ""},
+        IntegerCase{"AboveMax", "4294967296", "invalid value: integer `4294967296`, expected u32"},
+        IntegerCase{"Negative", "-1", "invalid value: integer `-1`, expected u32"},
+        IntegerCase{"Fraction", "1.5", "invalid type: floating point `1.5`, expected u32"},
+        IntegerCase{"WholeFraction", "2.0", "invalid type: floating point `2.0`, expected u32"},
+        IntegerCase{"Exponent", "1e3", "invalid type: floating point `1000.0`, expected u32"},
+        IntegerCase{"NegativeZero", "-0", "invalid type: floating point `-0.0`, expected u32"},
+        IntegerCase{"Text", "\"5\"", "invalid type: string \"5\", expected u32"}),
     [](const auto& info) { return info.param.name; });
 
 class SignedRange : public ::testing::TestWithParam<IntegerCase> {};
@@ -253,7 +253,7 @@ TEST(Depth, DeepAnyValueIsKeptWhole) {
 // Texts: escapes are decoded, malformed ones fail, invalid UTF-8 becomes U+FFFD.
 struct TextCase {
   std::string name;
-  std::string literal;  // the JSON string literal, quotes included
+  std::string literal;   // the JSON string literal, quotes included
   std::string expected;  // the decoded text, or "error: ..." (message and position)
 };
 
@@ -281,7 +281,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"UnicodeEscape", R"("caf\u00e9 \u20AC")", "caf\xC3\xA9 \xE2\x82\xAC"},
         TextCase{"SurrogatePair", R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
         TextCase{"RawUtf8", "\"\xC3\xA9\"", "\xC3\xA9"},
-        TextCase{"InvalidUtf8", "\"a\xFF" "b\xE2\x82\"", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+        TextCase{"InvalidUtf8",
+                 "\"a\xFF"
+                 "b\xE2\x82\"",
+                 "a\xEF\xBF\xBD"
+                 "b\xEF\xBF\xBD"},
         TextCase{"LoneLeadingSurrogate", R"("\ud83dx")",
                  "error: lone leading surrogate in hex escape at line 1 column 7"},
         TextCase{"LoneTrailingSurrogate", R"("\ude00")",
@@ -292,8 +296,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "error: control character (\\u0000-\\u001F) found while parsing a string at line "
                  "2 column 0"},
         TextCase{"Unterminated", R"("abc)", "error: EOF while parsing a string at line 1 column 4"},
-        TextCase{"NotAString", "12", "error: invalid type: integer `12`, expected a string at line 1 "
-                                     "column 2"}),
+        TextCase{"NotAString", "12",
+                 "error: invalid type: integer `12`, expected a string at line 1 "
+                 "column 2"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ReadTargets, PlainValueKeepsKeyOrderAndLastOfRepeatedKeys) {
@@ -343,7 +348,8 @@ TEST(ReadFromValue, SameRulesWithoutPosition) {
       {ordered_json::object(), "missing field `idReadable`"},
       {{{"idReadable", 5}}, "invalid type: integer `5`, expected a string"},
       {{{"idReadable", "A"}, {"customFields", nullptr}}, "invalid type: null, expected a sequence"},
-      {{{"idReadable", "A"}, {"resolved", 2.5}}, "invalid type: floating point `2.5`, expected i64"},
+      {{{"idReadable", "A"}, {"resolved", 2.5}},
+       "invalid type: floating point `2.5`, expected i64"},
       {"text", "invalid type: string \"text\", expected struct Issue"},
       {ordered_json::array(), "invalid length 0, expected struct Issue with 7 elements"},
   };

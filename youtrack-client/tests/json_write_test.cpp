@@ -54,8 +54,8 @@ TEST(Write, EscapedInputIsWrittenPlain) {
 }
 
 TEST(Write, PrettyLayoutOfNestedValues) {
-  const auto value = ordered_json::parse(
-      R"({"b":[],"a":{},"c":[1,{"d":null,"e":[true,false]}],"f":-7,"g":"x"})");
+  const auto value =
+      ordered_json::parse(R"({"b":[],"a":{},"c":[1,{"d":null,"e":[true,false]}],"f":-7,"g":"x"})");
   EXPECT_EQ(json::to_pretty(value),
             "{\n"
             "  \"b\": [],\n"
@@ -96,19 +96,19 @@ TEST_P(WrittenFloats, ShortestForm) {
   EXPECT_EQ(json::to_pretty(ordered_json(GetParam().value)), GetParam().written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Write, WrittenFloats,
-                         ::testing::Values(FloatCase{1.5, "1.5"}, FloatCase{2.0, "2.0"},
-                                           FloatCase{-0.0, "-0.0"}, FloatCase{0.0001, "0.0001"},
-                                           FloatCase{1e-7, "1e-7"}, FloatCase{1e20, "1e20"},
-                                           FloatCase{1.25e17, "1.25e17"},
-                                           FloatCase{1e15, "1000000000000000.0"},
-                                           FloatCase{0.1, "0.1"},
-                                           FloatCase{std::numeric_limits<double>::infinity(),
-                                                     "null"}));
+INSTANTIATE_TEST_SUITE_P(
+    Write, WrittenFloats,
+    ::testing::Values(FloatCase{1.5, "1.5"}, FloatCase{2.0, "2.0"}, FloatCase{-0.0, "-0.0"},
+                      FloatCase{0.0001, "0.0001"}, FloatCase{1e-7, "1e-7"}, FloatCase{1e20, "1e20"},
+                      FloatCase{1.25e17, "1.25e17"}, FloatCase{1e15, "1000000000000000.0"},
+                      FloatCase{0.1, "0.1"},
+                      FloatCase{std::numeric_limits<double>::infinity(), "null"}));
 
 TEST(Write, NumbersFromTextKeepTheirKind) {
-  const auto value = json::from_text<ordered_json>("[18446744073709551615,-9223372036854775808,1e2]");
-  EXPECT_EQ(json::to_pretty(value), "[\n  18446744073709551615,\n  -9223372036854775808,\n  100.0\n]");
+  const auto value =
+      json::from_text<ordered_json>("[18446744073709551615,-9223372036854775808,1e2]");
+  EXPECT_EQ(json::to_pretty(value),
+            "[\n  18446744073709551615,\n  -9223372036854775808,\n  100.0\n]");
 }
 
 TEST(Write, TextAndValueFormsAgree) {

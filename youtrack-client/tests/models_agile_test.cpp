@@ -21,7 +21,9 @@ std::string board_with(const std::string& key, const std::string& setting) {
 }
 
 class BoardRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(BoardRecords, RoundTrip) { tix_json_test::check_case<models::AgileBoard>(GetParam()); }
+TEST_P(BoardRecords, RoundTrip) {
+  tix_json_test::check_case<models::AgileBoard>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, BoardRecords,
@@ -38,31 +40,38 @@ INSTANTIATE_TEST_SUITE_P(
              R"({"id":"1","name":"B","orphansAtTheTop":false,"hideOrphansSwimlane":null,
                  "visibleForProjectBased":true})",
              R"({"id":"1","name":"B","orphansAtTheTop":false,"visibleForProjectBased":true})"},
-        Case{"TagLast",
-             board_with("swimlaneSettings",
-                        R"({"enabled":true,"values":[{"name":"A"}],"$type":"IssueBasedSwimlaneSettings"})"),
-             board_with("swimlaneSettings",
-                        R"({"$type":"IssueBasedSwimlaneSettings","id":"","enabled":true,
+        Case{
+            "TagLast",
+            board_with(
+                "swimlaneSettings",
+                R"({"enabled":true,"values":[{"name":"A"}],"$type":"IssueBasedSwimlaneSettings"})"),
+            board_with("swimlaneSettings",
+                       R"({"$type":"IssueBasedSwimlaneSettings","id":"","enabled":true,
                             "values":[{"id":"","name":"A","presentation":""}]})")},
-        Case{"TagFirst",
-             board_with("swimlaneSettings",
-                        R"({"$type":"AttributeBasedSwimlaneSettings","field":{"name":"Priority"}})"),
-             board_with("swimlaneSettings",
-                        R"({"$type":"AttributeBasedSwimlaneSettings","id":"","enabled":false,
+        Case{
+            "TagFirst",
+            board_with("swimlaneSettings",
+                       R"({"$type":"AttributeBasedSwimlaneSettings","field":{"name":"Priority"}})"),
+            board_with("swimlaneSettings",
+                       R"({"$type":"AttributeBasedSwimlaneSettings","id":"","enabled":false,
                             "field":{"id":"","name":"Priority"},"values":[]})")},
         Case{"UnknownTagDropsEverything",
              board_with("swimlaneSettings",
                         R"({"enabled":"not a bool","$type":"issueBasedSwimlaneSettings"})"),
              board_with("swimlaneSettings", R"({"$type":"Unknown"})")},
-        Case{"ProjectBasedOnlyTag", board_with("colorCoding", R"({"$type":"ProjectBasedColorCoding"})"),
-             board_with("colorCoding", R"({"$type":"ProjectBasedColorCoding","id":"","projectColors":[]})")},
-        Case{"FieldBased",
+        Case{"ProjectBasedOnlyTag",
+             board_with("colorCoding", R"({"$type":"ProjectBasedColorCoding"})"),
              board_with("colorCoding",
-                        R"({"prototype":{"id":"f","name":"Priority"},"$type":"FieldBasedColorCoding","id":"c"})"),
-             board_with("colorCoding",
-                        R"({"$type":"FieldBasedColorCoding","id":"c","prototype":{"id":"f","name":"Priority"}})")},
-        Case{"PositionalTag",
-             board_with("colorCoding", R"(["FieldBasedColorCoding","c"])"),
+                        R"({"$type":"ProjectBasedColorCoding","id":"","projectColors":[]})")},
+        Case{
+            "FieldBased",
+            board_with(
+                "colorCoding",
+                R"({"prototype":{"id":"f","name":"Priority"},"$type":"FieldBasedColorCoding","id":"c"})"),
+            board_with(
+                "colorCoding",
+                R"({"$type":"FieldBasedColorCoding","id":"c","prototype":{"id":"f","name":"Priority"}})")},
+        Case{"PositionalTag", board_with("colorCoding", R"(["FieldBasedColorCoding","c"])"),
              board_with("colorCoding", R"({"$type":"FieldBasedColorCoding","id":"c"})")},
         Case{"PositionalUnknownTagOnly", board_with("colorCoding", R"(["Other"])"),
              board_with("colorCoding", R"({"$type":"Unknown"})")},
@@ -92,11 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnknownWithSlots", board_with("colorCoding", R"(["Other",1,2])"),
              "error: invalid length 2, expected 0 elements in sequence at line 1 column 49"},
         Case{"ProjectColorWithoutShortName",
-             board_with("colorCoding",
-                        R"({"$type":"ProjectBasedColorCoding","projectColors":[{"project":{"id":"p"}}]})"),
+             board_with(
+                 "colorCoding",
+                 R"({"$type":"ProjectBasedColorCoding","projectColors":[{"project":{"id":"p"}}]})"),
              "error: missing field `shortName` at line 1 column 112"},
-        Case{"Status", R"({"id":"1","name":"B","status":{}})",
-             R"({"id":"1","name":"B","status":{"id":"","valid":false,"hasJobs":false,"errors":[],"warnings":[]}})"},
+        Case{
+            "Status", R"({"id":"1","name":"B","status":{}})",
+            R"({"id":"1","name":"B","status":{"id":"","valid":false,"hasJobs":false,"errors":[],"warnings":[]}})"},
         Case{"StatusNullValid", R"({"id":"1","name":"B","status":{"valid":null}})",
              "error: invalid type: null, expected a boolean at line 1 column 43"}),
     tix_json_test::case_name);
@@ -112,7 +123,8 @@ TEST(BoardList, SecondBoardWithoutIdFailsTheList) {
 
 TEST(TaggedSettings, SelectTheVariantByExactTag) {
   const auto board = json::from_text<models::AgileBoard>(board_with(
-      "swimlaneSettings", R"({"id":"s","$type":"IssueBasedSwimlaneSettings","defaultCardType":{"name":"Bug"}})"));
+      "swimlaneSettings",
+      R"({"id":"s","$type":"IssueBasedSwimlaneSettings","defaultCardType":{"name":"Bug"}})"));
   const auto& lanes = std::get<models::IssueBasedSwimlanes>(*board.swimlane_settings);
   EXPECT_EQ(lanes.id, "s");
   EXPECT_EQ(lanes.default_card_type->name, "Bug");
@@ -128,7 +140,8 @@ TEST(TaggedSettings, ValueReadsUseTheSameMessages) {
       {"[]", "missing field `$type`"},
       {"true", "invalid type: boolean `true`, expected internally tagged enum ColorCoding"},
       {R"({"$type":null})", "invalid type: null, expected variant identifier"},
-      {R"(["FieldBasedColorCoding","c",null,1])", "invalid length 3, expected 2 elements in sequence"},
+      {R"(["FieldBasedColorCoding","c",null,1])",
+       "invalid length 3, expected 2 elements in sequence"},
       {R"(["Other",1])", "invalid length 1, expected 0 elements in sequence"},
   };
   for (const auto& [input, message] : cases) {
@@ -142,7 +155,9 @@ TEST(TaggedSettings, ValueReadsUseTheSameMessages) {
 }
 
 class ColumnRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(ColumnRecords, RoundTrip) { tix_json_test::check_case<models::AgileColumn>(GetParam()); }
+TEST_P(ColumnRecords, RoundTrip) {
+  tix_json_test::check_case<models::AgileColumn>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, ColumnRecords,
@@ -159,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NullFieldValues", R"({"fieldValues":null})",
              "error: invalid type: null, expected a sequence at line 1 column 19"},
         Case{"NullFieldValue", R"({"fieldValues":[null]})",
-             "error: invalid type: null, expected struct AgileColumnFieldValue at line 1 column 20"}),
+             "error: invalid type: null, expected struct AgileColumnFieldValue at line 1 column "
+             "20"}),
     tix_json_test::case_name);
 
 class ColumnSettingsRecords : public ::testing::TestWithParam<Case> {};
@@ -210,9 +226,9 @@ TEST_P(CardRecords, RoundTrip) {
 
 INSTANTIATE_TEST_SUITE_P(
     Models, CardRecords,
-    ::testing::Values(
-        Case{"Fields", R"({"fields":[{"presentation":"P","id":"x","field":{"id":"f"}},{"field":null}]})",
-             R"({"id":"","fields":[{"id":"x","field":{"id":"f","name":""},"presentation":"P"},
+    ::testing::Values(Case{
+        "Fields", R"({"fields":[{"presentation":"P","id":"x","field":{"id":"f"}},{"field":null}]})",
+        R"({"id":"","fields":[{"id":"x","field":{"id":"f","name":""},"presentation":"P"},
                                     {"id":"","presentation":""}]})"}),
     tix_json_test::case_name);
 

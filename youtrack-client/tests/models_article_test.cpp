@@ -16,13 +16,14 @@ const char* const k_empty_article =
     R"("reporter":null})";
 
 class ArticleRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(ArticleRecords, RoundTrip) { tix_json_test::check_case<models::Article>(GetParam()); }
+TEST_P(ArticleRecords, RoundTrip) {
+  tix_json_test::check_case<models::Article>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, ArticleRecords,
     ::testing::Values(
-        Case{"Empty", "{}", k_empty_article},
-        Case{"EmptyPositional", "[]", k_empty_article},
+        Case{"Empty", "{}", k_empty_article}, Case{"EmptyPositional", "[]", k_empty_article},
         Case{"Listing",
              R"({"id":"1","idReadable":"KB-1","summary":"S","updated":7,
                  "parentArticle":{"id":"0","idReadable":"KB-0","summary":"P"},
@@ -31,16 +32,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "hasChildren":false,"parentArticle":{"id":"0","idReadable":"KB-0","summary":"P"},
                  "project":{"id":"p","shortName":"KB","name":"Knowledge"},"tags":[],
                  "visibility":null,"reporter":null})"},
-        Case{"FullKeepsVisibility",
-             R"({"content":"# T","created":1,"hasChildren":true,"tags":[{"id":null,"name":"x","$type":"Tag"}],
+        Case{
+            "FullKeepsVisibility",
+            R"({"content":"# T","created":1,"hasChildren":true,"tags":[{"id":null,"name":"x","$type":"Tag"}],
                  "visibility":{"$type":"LimitedVisibility","permittedGroups":[{"name":"g","id":"1"}]},
                  "reporter":{"login":"a","fullName":"A"},"parentArticle":{}})",
-             R"({"id":"","idReadable":"","summary":"","content":"# T","updated":0,"created":1,
+            R"({"id":"","idReadable":"","summary":"","content":"# T","updated":0,"created":1,
                  "hasChildren":true,"parentArticle":{"id":"","idReadable":"","summary":""},
                  "project":null,"tags":[{"id":"","name":"x"}],
                  "visibility":{"$type":"LimitedVisibility","permittedGroups":[{"name":"g","id":"1"}]},
                  "reporter":{"login":"a","fullName":"A"}})"},
-        Case{"NullTagsAndRefs", R"({"tags":null,"parentArticle":null,"visibility":null,"reporter":null})",
+        Case{"NullTagsAndRefs",
+             R"({"tags":null,"parentArticle":null,"visibility":null,"reporter":null})",
              k_empty_article},
         Case{"NullTagElement", R"({"tags":[null]})",
              "error: invalid type: null, expected struct ArticleTag at line 1 column 13"},

@@ -13,7 +13,9 @@ namespace models = youtrack_client::models;
 using tix_json_test::Case;
 
 class IssueRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(IssueRecords, RoundTrip) { tix_json_test::check_case<models::Issue>(GetParam()); }
+TEST_P(IssueRecords, RoundTrip) {
+  tix_json_test::check_case<models::Issue>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, IssueRecords,
@@ -32,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "sprints":[{"id":"s1","name":"Sprint 1","isCurrent":true,"start":1,"finish":2,
                              "archived":false}],
                  "tags":[{"id":"t1","name":"urgent"}]})"},
-        Case{"NullTexts", R"({"idReadable":"P-1","summary":null,"description":null,"resolved":null})",
+        Case{"NullTexts",
+             R"({"idReadable":"P-1","summary":null,"description":null,"resolved":null})",
              R"({"idReadable":"P-1","summary":"","description":"","customFields":[]})"},
         Case{"NullSprints", R"({"idReadable":"P-1","sprints":null})",
              "error: invalid type: null, expected a sequence at line 1 column 34"},
@@ -52,15 +55,19 @@ INSTANTIATE_TEST_SUITE_P(
     tix_json_test::case_name);
 
 class SprintRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(SprintRecords, RoundTrip) { tix_json_test::check_case<models::Sprint>(GetParam()); }
+TEST_P(SprintRecords, RoundTrip) {
+  tix_json_test::check_case<models::Sprint>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, SprintRecords,
     ::testing::Values(
-        Case{"Minimal", R"({"name":"N","id":"1"})",
-             R"({"id":"1","name":"N","isCurrent":false,"start":null,"finish":null,"archived":false})"},
-        Case{"NullDates", R"({"id":"1","name":"N","start":null,"finish":null,"archived":true})",
-             R"({"id":"1","name":"N","isCurrent":false,"start":null,"finish":null,"archived":true})"},
+        Case{
+            "Minimal", R"({"name":"N","id":"1"})",
+            R"({"id":"1","name":"N","isCurrent":false,"start":null,"finish":null,"archived":false})"},
+        Case{
+            "NullDates", R"({"id":"1","name":"N","start":null,"finish":null,"archived":true})",
+            R"({"id":"1","name":"N","isCurrent":false,"start":null,"finish":null,"archived":true})"},
         Case{"NullName", R"({"id":"1","name":null})",
              "error: invalid type: null, expected a string at line 1 column 21"},
         Case{"TextStart", R"({"id":"1","name":"N","start":"2024"})",
@@ -68,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
     tix_json_test::case_name);
 
 class TagRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(TagRecords, RoundTrip) { tix_json_test::check_case<models::Tag>(GetParam()); }
+TEST_P(TagRecords, RoundTrip) {
+  tix_json_test::check_case<models::Tag>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, TagRecords,

@@ -17,7 +17,9 @@ namespace models = youtrack_client::models;
 using tix_json_test::Case;
 
 class LinkRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(LinkRecords, RoundTrip) { tix_json_test::check_case<models::IssueLink>(GetParam()); }
+TEST_P(LinkRecords, RoundTrip) {
+  tix_json_test::check_case<models::IssueLink>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, LinkRecords,
@@ -57,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
     tix_json_test::case_name);
 
 class ActivityRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(ActivityRecords, RoundTrip) { tix_json_test::check_case<models::Activity>(GetParam()); }
+TEST_P(ActivityRecords, RoundTrip) {
+  tix_json_test::check_case<models::Activity>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, ActivityRecords,
@@ -166,8 +170,9 @@ TEST(IssueLinkSummary, WritesSnakeCaseKeysAndOmitsNoVerb) {
   EXPECT_EQ(json::to_value(summary).dump(),
             R"({"link_type":"Depend","direction":"OUTWARD","targets":["P-1","P-2"]})");
   summary.verb = "depends on";
-  EXPECT_EQ(json::to_value(summary).dump(),
-            R"({"link_type":"Depend","direction":"OUTWARD","verb":"depends on","targets":["P-1","P-2"]})");
+  EXPECT_EQ(
+      json::to_value(summary).dump(),
+      R"({"link_type":"Depend","direction":"OUTWARD","verb":"depends on","targets":["P-1","P-2"]})");
 }
 
 TEST(IssueLink, VerbSetByTheInspectionIsWritten) {
@@ -175,8 +180,9 @@ TEST(IssueLink, VerbSetByTheInspectionIsWritten) {
       nlohmann::ordered_json::parse(R"({"linkType":{"name":"R","sourceToTarget":"relates to"}})"));
   link.direction = "OUTWARD";
   link.verb = link.resolve_verb();
-  EXPECT_EQ(json::to_value(link).dump(),
-            R"({"direction":"OUTWARD","linkType":{"name":"R","sourceToTarget":"relates to","directed":false},"verb":"relates to","issues":[]})");
+  EXPECT_EQ(
+      json::to_value(link).dump(),
+      R"({"direction":"OUTWARD","linkType":{"name":"R","sourceToTarget":"relates to","directed":false},"verb":"relates to","issues":[]})");
 }
 
 }  // namespace

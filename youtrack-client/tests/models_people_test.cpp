@@ -11,7 +11,9 @@ namespace models = youtrack_client::models;
 using tix_json_test::Case;
 
 class UserRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(UserRecords, RoundTrip) { tix_json_test::check_case<models::User>(GetParam()); }
+TEST_P(UserRecords, RoundTrip) {
+  tix_json_test::check_case<models::User>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, UserRecords,
@@ -28,16 +30,20 @@ INSTANTIATE_TEST_SUITE_P(
     tix_json_test::case_name);
 
 class CommentRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(CommentRecords, RoundTrip) { tix_json_test::check_case<models::IssueComment>(GetParam()); }
+TEST_P(CommentRecords, RoundTrip) {
+  tix_json_test::check_case<models::IssueComment>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, CommentRecords,
     ::testing::Values(
-        Case{"NullTimesAndText", R"({"id":"c","created":null,"text":null})",
-             R"({"id":"c","created":null,"updated":null,"text":"","author":{"login":"","fullName":""}})"},
-        Case{"Full",
-             R"({"id":"c","created":1,"updated":2,"text":"hi","author":{"login":"a","fullName":"A"}})",
-             R"({"id":"c","created":1,"updated":2,"text":"hi","author":{"login":"a","fullName":"A"}})"},
+        Case{
+            "NullTimesAndText", R"({"id":"c","created":null,"text":null})",
+            R"({"id":"c","created":null,"updated":null,"text":"","author":{"login":"","fullName":""}})"},
+        Case{
+            "Full",
+            R"({"id":"c","created":1,"updated":2,"text":"hi","author":{"login":"a","fullName":"A"}})",
+            R"({"id":"c","created":1,"updated":2,"text":"hi","author":{"login":"a","fullName":"A"}})"},
         Case{"NoId", R"({"text":"x"})", "error: missing field `id` at line 1 column 12"},
         Case{"NullAuthor", R"({"id":"c","author":null})",
              "error: invalid type: null, expected struct Author at line 1 column 23"},
@@ -47,23 +53,25 @@ INSTANTIATE_TEST_SUITE_P(
     tix_json_test::case_name);
 
 class WorkItemRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(WorkItemRecords, RoundTrip) { tix_json_test::check_case<models::WorkItem>(GetParam()); }
+TEST_P(WorkItemRecords, RoundTrip) {
+  tix_json_test::check_case<models::WorkItem>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, WorkItemRecords,
-    ::testing::Values(
-        Case{"PartialNested", R"({"date":5,"duration":{"minutes":90},"author":{"login":"a"}})",
-             R"({"date":5,"duration":{"minutes":90,"presentation":""},
+    ::testing::Values(Case{"PartialNested",
+                           R"({"date":5,"duration":{"minutes":90},"author":{"login":"a"}})",
+                           R"({"date":5,"duration":{"minutes":90,"presentation":""},
                  "author":{"login":"a","fullName":""},"text":""})"},
-        Case{"EmptyPositional", "[]",
-             R"({"date":0,"duration":{"minutes":0,"presentation":""},
+                      Case{"EmptyPositional", "[]",
+                           R"({"date":0,"duration":{"minutes":0,"presentation":""},
                  "author":{"login":"","fullName":""},"text":""})"},
-        Case{"NullText", R"({"text":null})",
-             "error: invalid type: null, expected a string at line 1 column 12"},
-        Case{"NullAuthor", R"({"author":null})",
-             "error: invalid type: null, expected struct Author at line 1 column 14"},
-        Case{"NullPresentation", R"({"duration":{"presentation":null}})",
-             "error: invalid type: null, expected a string at line 1 column 32"}),
+                      Case{"NullText", R"({"text":null})",
+                           "error: invalid type: null, expected a string at line 1 column 12"},
+                      Case{"NullAuthor", R"({"author":null})",
+                           "error: invalid type: null, expected struct Author at line 1 column 14"},
+                      Case{"NullPresentation", R"({"duration":{"presentation":null}})",
+                           "error: invalid type: null, expected a string at line 1 column 32"}),
     tix_json_test::case_name);
 
 class WorkItemFullRecords : public ::testing::TestWithParam<Case> {};
@@ -73,16 +81,17 @@ TEST_P(WorkItemFullRecords, RoundTrip) {
 
 INSTANTIATE_TEST_SUITE_P(
     Models, WorkItemFullRecords,
-    ::testing::Values(
-        Case{"NoId", R"({"date":1})",
-             R"({"id":"","date":1,"duration":{"minutes":0,"presentation":""},
+    ::testing::Values(Case{"NoId", R"({"date":1})",
+                           R"({"id":"","date":1,"duration":{"minutes":0,"presentation":""},
                  "author":{"login":"","fullName":""},"text":""})"},
-        Case{"NullId", R"({"id":null})",
-             "error: invalid type: null, expected a string at line 1 column 10"}),
+                      Case{"NullId", R"({"id":null})",
+                           "error: invalid type: null, expected a string at line 1 column 10"}),
     tix_json_test::case_name);
 
 class AttachmentRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(AttachmentRecords, RoundTrip) { tix_json_test::check_case<models::Attachment>(GetParam()); }
+TEST_P(AttachmentRecords, RoundTrip) {
+  tix_json_test::check_case<models::Attachment>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, AttachmentRecords,
@@ -101,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
     tix_json_test::case_name);
 
 class AuthorRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(AuthorRecords, RoundTrip) { tix_json_test::check_case<models::Author>(GetParam()); }
+TEST_P(AuthorRecords, RoundTrip) {
+  tix_json_test::check_case<models::Author>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, AuthorRecords,

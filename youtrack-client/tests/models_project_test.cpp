@@ -13,13 +13,16 @@ namespace models = youtrack_client::models;
 using tix_json_test::Case;
 
 class ProjectRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(ProjectRecords, RoundTrip) { tix_json_test::check_case<models::Project>(GetParam()); }
+TEST_P(ProjectRecords, RoundTrip) {
+  tix_json_test::check_case<models::Project>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, ProjectRecords,
     ::testing::Values(
-        Case{"Minimal", R"({"$type":"Project","id":"0-1","shortName":"P"})",
-             R"({"id":"0-1","shortName":"P","name":"","description":"","archived":false,"leader":null})"},
+        Case{
+            "Minimal", R"({"$type":"Project","id":"0-1","shortName":"P"})",
+            R"({"id":"0-1","shortName":"P","name":"","description":"","archived":false,"leader":null})"},
         Case{"WithLeader", R"({"id":"0-1","shortName":"P","name":null,"leader":{"login":"a"}})",
              R"({"id":"0-1","shortName":"P","name":"","description":"","archived":false,
                  "leader":{"id":"","login":"a","fullName":"","email":"","banned":false}})"},
@@ -27,18 +30,22 @@ INSTANTIATE_TEST_SUITE_P(
              "error: missing field `shortName` at line 1 column 12"},
         Case{"NullArchived", R"({"id":"0-1","shortName":"P","archived":null})",
              "error: invalid type: null, expected a boolean at line 1 column 43"},
-        Case{"PositionalOne", R"(["0-1"])",
-             "error: invalid length 1, expected struct Project with 6 elements at line 1 column 7"}),
+        Case{
+            "PositionalOne", R"(["0-1"])",
+            "error: invalid length 1, expected struct Project with 6 elements at line 1 column 7"}),
     tix_json_test::case_name);
 
 class TeamRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(TeamRecords, RoundTrip) { tix_json_test::check_case<models::ProjectTeam>(GetParam()); }
+TEST_P(TeamRecords, RoundTrip) {
+  tix_json_test::check_case<models::ProjectTeam>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, TeamRecords,
     ::testing::Values(
-        Case{"NullLists", R"({"usersCount":null,"ownUsers":null,"groups":null})",
-             R"({"id":"","name":"","ringId":"","usersCount":0,"users":[],"ownUsers":[],"groups":[]})"},
+        Case{
+            "NullLists", R"({"usersCount":null,"ownUsers":null,"groups":null})",
+            R"({"id":"","name":"","ringId":"","usersCount":0,"users":[],"ownUsers":[],"groups":[]})"},
         Case{"NullUsers", R"({"users":null})",
              "error: invalid type: null, expected a sequence at line 1 column 13"},
         Case{"Groups", R"({"groups":[{"name":"devs","$type":"UserGroup","ringId":"r"}]})",
@@ -47,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
     tix_json_test::case_name);
 
 class GroupRecords : public ::testing::TestWithParam<Case> {};
-TEST_P(GroupRecords, RoundTrip) { tix_json_test::check_case<models::UserGroup>(GetParam()); }
+TEST_P(GroupRecords, RoundTrip) {
+  tix_json_test::check_case<models::UserGroup>(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Models, GroupRecords,
@@ -65,7 +74,8 @@ TEST_P(AssignedRoleRecords, RoundTrip) {
 INSTANTIATE_TEST_SUITE_P(
     Models, AssignedRoleRecords,
     ::testing::Values(
-        Case{"NoScope", R"([{"id":"a","role":{"name":"Dev"},"holder":{"$type":"User","login":"u"}}])",
+        Case{"NoScope",
+             R"([{"id":"a","role":{"name":"Dev"},"holder":{"$type":"User","login":"u"}}])",
              R"([{"id":"a","role":{"id":"","name":"Dev","description":""},
                   "holder":{"id":"","$type":"User","name":"","login":"u","fullName":""},
                   "scope":{"id":""}}])"},
@@ -115,17 +125,20 @@ TEST(FieldBundle, NullTypeFails) {
 TEST(BuiltRecords, LeaveOutEmptyTypeAndServerId) {
   models::VcsProcessor processor;
   processor.id = "v";
-  EXPECT_EQ(json::to_value(processor).dump(),
-            R"({"id":"v","enabled":false,"path":"","branchSpecification":"","committers":"","serverUrl":""})");
+  EXPECT_EQ(
+      json::to_value(processor).dump(),
+      R"({"id":"v","enabled":false,"path":"","branchSpecification":"","committers":"","serverUrl":""})");
   processor.type = "GitHubVcsProcessor";
   processor.server_id = "s";
-  EXPECT_EQ(json::to_value(processor).dump(),
-            R"({"id":"v","$type":"GitHubVcsProcessor","enabled":false,"path":"","branchSpecification":"","committers":"","serverUrl":"","serverId":"s"})");
+  EXPECT_EQ(
+      json::to_value(processor).dump(),
+      R"({"id":"v","$type":"GitHubVcsProcessor","enabled":false,"path":"","branchSpecification":"","committers":"","serverUrl":"","serverId":"s"})");
 
   models::ProjectCustomField field;
   field.name = "State";
-  EXPECT_EQ(json::to_value(field).dump(),
-            R"({"id":"","name":"State","fieldId":"","valueType":"","bundleId":"","bundleName":"","canBeEmpty":false,"emptyFieldText":""})");
+  EXPECT_EQ(
+      json::to_value(field).dump(),
+      R"({"id":"","name":"State","fieldId":"","valueType":"","bundleId":"","bundleName":"","canBeEmpty":false,"emptyFieldText":""})");
   field.type = "StateProjectCustomField";
   EXPECT_EQ(json::to_pretty(field), json::to_value(field).dump(2));
 }

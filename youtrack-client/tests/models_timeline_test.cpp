@@ -75,8 +75,9 @@ TEST(IssueInspect, WritesAllSixKeysInOrder) {
   dossier.warnings.push_back("comments: HTTP 500 from x: boom");
   dossier.comments.push_back(models::IssueComment{"c", std::nullopt, std::nullopt, "t", {}});
   const auto value = json::to_value(dossier);
-  EXPECT_EQ(value["comments"][0].dump(),
-            R"({"id":"c","created":null,"updated":null,"text":"t","author":{"login":"","fullName":""}})");
+  EXPECT_EQ(
+      value["comments"][0].dump(),
+      R"({"id":"c","created":null,"updated":null,"text":"t","author":{"login":"","fullName":""}})");
   EXPECT_EQ(value["warnings"].dump(), R"(["comments: HTTP 500 from x: boom"])");
   EXPECT_EQ(json::to_pretty(dossier), value.dump(2));
 }

@@ -1,12 +1,12 @@
 #include <youtrack_client/json/detail/text_reader.hpp>
 
+#include <locale.h>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 
 #include <json/utf8.hpp>
 #include <youtrack_client/json/detail/messages.hpp>
@@ -14,7 +14,9 @@
 namespace youtrack_client::json::detail {
 namespace {
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') {
@@ -92,7 +94,9 @@ ReadError TextReader::error_here(std::string message) const {
   return ReadError(std::move(message), line, column);
 }
 
-void TextReader::fail_here(std::string message) const { throw error_here(std::move(message)); }
+void TextReader::fail_here(std::string message) const {
+  throw error_here(std::move(message));
+}
 
 ReadError TextReader::placed(const ReadError& e) const {
   if (e.has_position() || m_buffered) {
@@ -608,7 +612,9 @@ void TextReader::skip_value() {
   }
 }
 
-nlohmann::ordered_json TextReader::read_any() { return read_any_at(peek_ws()); }
+nlohmann::ordered_json TextReader::read_any() {
+  return read_any_at(peek_ws());
+}
 
 nlohmann::ordered_json TextReader::read_any_at(int c) {
   using nlohmann::ordered_json;

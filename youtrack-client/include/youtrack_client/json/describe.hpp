@@ -94,7 +94,8 @@ template <typename T, typename A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
 
 template <typename T>
-inline constexpr std::size_t field_count = std::tuple_size_v<std::decay_t<decltype(Describe<T>::fields)>>;
+inline constexpr std::size_t field_count =
+    std::tuple_size_v<std::decay_t<decltype(Describe<T>::fields)>>;
 
 template <typename T, std::size_t I>
 inline constexpr const auto& field_at = std::get<I>(Describe<T>::fields);
@@ -104,7 +105,8 @@ template <typename T>
 constexpr std::size_t readable_count() {
   return []<std::size_t... I>(std::index_sequence<I...>) {
     return ((field_at<T, I>.read != Read::Never ? std::size_t{1} : std::size_t{0}) + ... + 0);
-  }(std::make_index_sequence<field_count<T>>{});
+  }
+  (std::make_index_sequence<field_count<T>>{});
 }
 
 }  // namespace detail

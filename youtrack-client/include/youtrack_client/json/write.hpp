@@ -34,9 +34,7 @@ class PrettyWriter {
   }
   void end_array() { close(']'); }
   // Before each array element.
-  void element() {
-    next_line();
-  }
+  void element() { next_line(); }
   void key(std::string_view name) {
     next_line();
     append_quoted(m_out, name);

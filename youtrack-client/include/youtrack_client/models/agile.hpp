@@ -217,30 +217,29 @@ struct Describe<models::WipLimit> {
   using T = models::WipLimit;
   static constexpr std::string_view name = "WipLimit";
   static constexpr auto fields =
-      std::make_tuple(field("id", &T::id, Read::NullAsEmpty),
-                      field("min", &T::min, Read::Optional), field("max", &T::max, Read::Optional));
+      std::make_tuple(field("id", &T::id, Read::NullAsEmpty), field("min", &T::min, Read::Optional),
+                      field("max", &T::max, Read::Optional));
 };
 
 template <>
 struct Describe<models::AgileColumn> {
   using T = models::AgileColumn;
   static constexpr std::string_view name = "AgileColumn";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id, Read::NullAsEmpty),
-      field("presentation", &T::presentation, Read::NullAsEmpty), field("ordinal", &T::ordinal),
-      field("isResolved", &T::is_resolved),
-      field("wipLimit", &T::wip_limit, Read::Optional, Write::OmitNone),
-      field("fieldValues", &T::field_values));
+  static constexpr auto fields =
+      std::make_tuple(field("id", &T::id, Read::NullAsEmpty),
+                      field("presentation", &T::presentation, Read::NullAsEmpty),
+                      field("ordinal", &T::ordinal), field("isResolved", &T::is_resolved),
+                      field("wipLimit", &T::wip_limit, Read::Optional, Write::OmitNone),
+                      field("fieldValues", &T::field_values));
 };
 
 template <>
 struct Describe<models::AgileColumnSettings> {
   using T = models::AgileColumnSettings;
   static constexpr std::string_view name = "AgileColumnSettings";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &T::id, Read::NullAsEmpty),
-                      field("field", &T::field, Read::Optional, Write::OmitNone),
-                      field("columns", &T::columns));
+  static constexpr auto fields = std::make_tuple(
+      field("id", &T::id, Read::NullAsEmpty),
+      field("field", &T::field, Read::Optional, Write::OmitNone), field("columns", &T::columns));
 };
 
 template <>
@@ -279,10 +278,10 @@ template <>
 struct Describe<models::FieldStyle> {
   using T = models::FieldStyle;
   static constexpr std::string_view name = "FieldStyle";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id, Read::NullAsEmpty),
-      field("background", &T::background, Read::NullAsEmpty),
-      field("foreground", &T::foreground, Read::NullAsEmpty));
+  static constexpr auto fields =
+      std::make_tuple(field("id", &T::id, Read::NullAsEmpty),
+                      field("background", &T::background, Read::NullAsEmpty),
+                      field("foreground", &T::foreground, Read::NullAsEmpty));
 };
 
 template <>
@@ -360,8 +359,7 @@ struct Describe<models::AgileStatus> {
   static constexpr std::string_view name = "AgileStatus";
   static constexpr auto fields = std::make_tuple(
       field("id", &T::id, Read::NullAsEmpty), field("valid", &T::valid),
-      field("hasJobs", &T::has_jobs), field("errors", &T::errors),
-      field("warnings", &T::warnings));
+      field("hasJobs", &T::has_jobs), field("errors", &T::errors), field("warnings", &T::warnings));
 };
 
 template <>

@@ -40,7 +40,7 @@ struct Article {
   std::string id;
   std::string id_readable;
   std::string summary;
-  std::string content;   // Markdown
+  std::string content;       // Markdown
   std::int64_t updated = 0;  // epoch milliseconds
   std::int64_t created = 0;
   bool has_children = false;
@@ -61,10 +61,10 @@ template <>
 struct Describe<models::ArticleRef> {
   using T = models::ArticleRef;
   static constexpr std::string_view name = "ArticleRef";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id, Read::NullAsEmpty),
-      field("idReadable", &T::id_readable, Read::NullAsEmpty),
-      field("summary", &T::summary, Read::NullAsEmpty));
+  static constexpr auto fields =
+      std::make_tuple(field("id", &T::id, Read::NullAsEmpty),
+                      field("idReadable", &T::id_readable, Read::NullAsEmpty),
+                      field("summary", &T::summary, Read::NullAsEmpty));
 };
 
 template <>
@@ -72,8 +72,7 @@ struct Describe<models::ArticleProjectRef> {
   using T = models::ArticleProjectRef;
   static constexpr std::string_view name = "ArticleProjectRef";
   static constexpr auto fields = std::make_tuple(
-      field("id", &T::id, Read::NullAsEmpty),
-      field("shortName", &T::short_name, Read::NullAsEmpty),
+      field("id", &T::id, Read::NullAsEmpty), field("shortName", &T::short_name, Read::NullAsEmpty),
       field("name", &T::name, Read::NullAsEmpty));
 };
 

@@ -32,10 +32,10 @@ template <>
 struct Describe<models::IssueInspect> {
   using T = models::IssueInspect;
   static constexpr std::string_view name = "IssueInspect";
-  static constexpr auto fields = std::make_tuple(
-      field("issue", &T::issue), field("comments", &T::comments),
-      field("workItems", &T::work_items), field("sprints", &T::sprints),
-      field("links", &T::links), field("warnings", &T::warnings));
+  static constexpr auto fields =
+      std::make_tuple(field("issue", &T::issue), field("comments", &T::comments),
+                      field("workItems", &T::work_items), field("sprints", &T::sprints),
+                      field("links", &T::links), field("warnings", &T::warnings));
 };
 
 }  // namespace youtrack_client::json

@@ -66,10 +66,10 @@ template <>
 struct Describe<models::Sprint> {
   using T = models::Sprint;
   static constexpr std::string_view name = "Sprint";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id, Read::Required), field("name", &T::name, Read::Required),
-      field("isCurrent", &T::is_current), field("start", &T::start, Read::Optional),
-      field("finish", &T::finish, Read::Optional), field("archived", &T::archived));
+  static constexpr auto fields =
+      std::make_tuple(field("id", &T::id, Read::Required), field("name", &T::name, Read::Required),
+                      field("isCurrent", &T::is_current), field("start", &T::start, Read::Optional),
+                      field("finish", &T::finish, Read::Optional), field("archived", &T::archived));
 };
 
 template <>
@@ -84,14 +84,14 @@ template <>
 struct Describe<models::Issue> {
   using T = models::Issue;
   static constexpr std::string_view name = "Issue";
-  static constexpr auto fields = std::make_tuple(
-      field("idReadable", &T::id_readable, Read::Required),
-      field("summary", &T::summary, Read::NullAsEmpty),
-      field("description", &T::description, Read::NullAsEmpty),
-      field("resolved", &T::resolved, Read::Optional, Write::OmitNone),
-      field("customFields", &T::custom_fields),
-      field("sprints", &T::sprints, Read::Defaulted, Write::OmitEmpty),
-      field("tags", &T::tags, Read::Defaulted, Write::OmitEmpty));
+  static constexpr auto fields =
+      std::make_tuple(field("idReadable", &T::id_readable, Read::Required),
+                      field("summary", &T::summary, Read::NullAsEmpty),
+                      field("description", &T::description, Read::NullAsEmpty),
+                      field("resolved", &T::resolved, Read::Optional, Write::OmitNone),
+                      field("customFields", &T::custom_fields),
+                      field("sprints", &T::sprints, Read::Defaulted, Write::OmitEmpty),
+                      field("tags", &T::tags, Read::Defaulted, Write::OmitEmpty));
 };
 
 }  // namespace youtrack_client::json

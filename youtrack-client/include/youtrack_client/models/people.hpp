@@ -131,9 +131,9 @@ template <>
 struct Describe<models::WorkItemFull> {
   using T = models::WorkItemFull;
   static constexpr std::string_view name = "WorkItemFull";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id), field("date", &T::date), field("duration", &T::duration),
-      field("author", &T::author), field("text", &T::text));
+  static constexpr auto fields =
+      std::make_tuple(field("id", &T::id), field("date", &T::date), field("duration", &T::duration),
+                      field("author", &T::author), field("text", &T::text));
 };
 
 template <>

@@ -193,10 +193,9 @@ struct Describe<models::ProjectCustomField> {
   static constexpr std::string_view name = "ProjectCustomField";
   static constexpr auto fields = std::make_tuple(
       field("id", &T::id), field("$type", &T::type, Read::Defaulted, Write::OmitEmpty),
-      field("name", &T::name), field("fieldId", &T::field_id),
-      field("valueType", &T::value_type), field("bundleId", &T::bundle_id),
-      field("bundleName", &T::bundle_name), field("canBeEmpty", &T::can_be_empty),
-      field("emptyFieldText", &T::empty_field_text));
+      field("name", &T::name), field("fieldId", &T::field_id), field("valueType", &T::value_type),
+      field("bundleId", &T::bundle_id), field("bundleName", &T::bundle_name),
+      field("canBeEmpty", &T::can_be_empty), field("emptyFieldText", &T::empty_field_text));
 };
 
 template <>
@@ -225,8 +224,8 @@ struct Describe<models::VcsProcessor> {
   static constexpr auto fields = std::make_tuple(
       field("id", &T::id), field("$type", &T::type, Read::Defaulted, Write::OmitEmpty),
       field("enabled", &T::enabled), field("path", &T::path),
-      field("branchSpecification", &T::branch_specification),
-      field("committers", &T::committers), field("serverUrl", &T::server_url),
+      field("branchSpecification", &T::branch_specification), field("committers", &T::committers),
+      field("serverUrl", &T::server_url),
       field("serverId", &T::server_id, Read::Defaulted, Write::OmitEmpty));
 };
 
@@ -311,9 +310,9 @@ template <>
 struct Describe<models::SavedQuery> {
   using T = models::SavedQuery;
   static constexpr std::string_view name = "SavedQuery";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &T::id, Read::NullAsEmpty), field("name", &T::name, Read::NullAsEmpty),
-      field("query", &T::query, Read::NullAsEmpty));
+  static constexpr auto fields = std::make_tuple(field("id", &T::id, Read::NullAsEmpty),
+                                                 field("name", &T::name, Read::NullAsEmpty),
+                                                 field("query", &T::query, Read::NullAsEmpty));
 };
 
 }  // namespace youtrack_client::json

@@ -104,8 +104,8 @@ template <>
 struct Describe<models::Me> {
   using T = models::Me;
   static constexpr std::string_view name = "Me";
-  static constexpr auto fields = std::make_tuple(
-      field("login", &T::login, Read::Required), field("fullName", &T::full_name, Read::Optional));
+  static constexpr auto fields = std::make_tuple(field("login", &T::login, Read::Required),
+                                                 field("fullName", &T::full_name, Read::Optional));
 };
 
 }  // namespace youtrack_client::json
