@@ -1,12 +1,95 @@
 #pragma once
-// `tix auth`: instance login and management.
+// `tix auth`: instance login and management. Status lines go to the given stream (standard
+// output from run); failures are thrown as common::Error.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <tix/cli/cli.hpp>
+#include <youtrack_client/json/describe.hpp>
+#include <youtrack_config/config.hpp>
+#include <youtrack_config/secret_string.hpp>
 
 namespace tix::commands::auth {
 
-// Throws common::Error on failure; output goes to standard output.
 void run(cli::AuthCommands command, const cli::ConfigPath& config,
          const cli::InstanceName& instance);
 
+// "<login> (<full name>)", or the login alone when the full name is empty.
+std::string display_name(std::string_view login, std::string_view full_name);
+
+namespace login {
+
+// The token's owner as the login check reads it.
+struct Me {
+  std::string login;
+  std::optional<std::string> full_name;
+};
+
+// Where a login saves: the --config file, or a named instance of the store. `set_default` is
+// true when no default instance exists yet, so this login makes its instance the default.
+struct Target {
+  youtrack_config::ConfigSource source;
+  youtrack_config::Config config;  // as loaded: a repeated login keeps board and sprint
+  bool set_default = false;
+};
+
+// Unicode white space trimmed at both ends, then every trailing '/' removed.
+std::string normalize_base_url(std::string_view url);
+
+// GET <base>/api/users/me?fields=login,fullName with the token (a plain HTTP client, no
+// timeout, no retries). 401/403 is "token rejected by ..."; other non-2xx statuses are
+// "unexpected response from ...".
+Me verify_token(std::string_view base_url, std::string_view token);
+
+// Chooses the target and reads what is there; writes nothing. The instance name is the
+// trimmed --instance value, else the one derived from the URL, and is validated here.
+Target prepare_target(const cli::ConfigPath& config, const cli::InstanceName& instance,
+                      std::string_view base_url);
+
+// The hidden-input prompt "API token: " on the controlling terminal, echo off.
+youtrack_config::SecretString read_token();
+
+// Everything after the prompt: trim, check, save the credentials, then (on a first login)
+// the default pointer, and print the status lines.
+void complete(const cli::AuthLoginArgs& args, const cli::ConfigPath& config,
+              const cli::InstanceName& instance, youtrack_config::SecretString token,
+              std::ostream& out);
+
+void run(const cli::AuthLoginArgs& args, const cli::ConfigPath& config,
+         const cli::InstanceName& instance, std::ostream& out);
+
+}  // namespace login
+
+namespace list {
+void run(const cli::AuthListArgs& args, std::ostream& out);
+}
+
+namespace use_cmd {
+void run(const cli::AuthUseArgs& args, std::ostream& out);
+}
+
+namespace logout {
+void run(const cli::AuthLogoutArgs& args, std::ostream& out);
+}
+
+namespace verify {
+void run(const cli::AuthVerifyArgs& args, const cli::ConfigPath& config,
+         const cli::InstanceName& instance, std::ostream& out);
+}
+
 }  // namespace tix::commands::auth
+
+namespace youtrack_client::json {
+
+template <>
+struct Describe<tix::commands::auth::login::Me> {
+  using T = tix::commands::auth::login::Me;
+  static constexpr std::string_view name = "Me";
+  static constexpr auto fields = std::make_tuple(field("login", &T::login, Read::Required),
+                                                 field("fullName", &T::full_name, Read::Optional));
+};
+
+}  // namespace youtrack_client::json
