@@ -1,0 +1,328 @@
+// tix auth end to end: login through a pseudo-terminal against the fake YouTrack, and the
+// store management commands (list, use, logout, verify) on a private configuration home.
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cmd_support.hpp"
+
+namespace tix_cmd_e2e {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using tix_test::Answer;
+
+constexpr const char* k_me = "/api/users/me?fields=login,fullName";
+
+class AuthLogin : public CmdTest {
+ protected:
+  void answer_me(Answer answer) { server().on("GET", k_me, std::move(answer)); }
+  Outcome login(const std::vector<std::string>& extra, const std::string& typed,
+                const std::string& base_url_suffix = "") {
+    std::vector<std::string> args = extra;
+    args.insert(args.end(), {"auth", "login", "--base-url", server().base_url() + base_url_suffix});
+    return run_tix_tty(args, env(), typed);
+  }
+};
+
+TEST_F(AuthLogin, FirstLoginSavesSecurelyAndBecomesTheDefault) {
+  answer_me(Answer::json(200, R"({"login":"jdoe","fullName":"Jane Doe","extra":1})"));
+  std::vector<std::string> args = {"--instance", " acme ", "auth", "login", "--base-url",
+                                   "  " + server().base_url() + "///  "};
+  const Outcome o = run_tix_tty(args, env(), "  tok-abc  \n");
+
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string base = server().base_url();
+  EXPECT_EQ(o.out, "Authenticated as jdoe (Jane Doe) on " + base +
+                       "\nSaved credentials to instance 'acme'\nSet default instance to 'acme'\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_THAT(o.tty, HasSubstr("API token: "));
+  EXPECT_THAT(o.tty, Not(HasSubstr("tok-abc")));  // typed with echo off
+
+  const auto requests = server().requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, k_me);
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer tok-abc");
+  EXPECT_EQ(requests[0].header("Accept"), "application/json");
+
+  EXPECT_EQ(read_text(instance_file("acme")), "url: \"" + base + "\"\ntoken: \"tok-abc\"\n");
+  EXPECT_EQ(read_text(pointer_file()), "default: \"acme\"\n");
+  EXPECT_EQ(mode_of(store_dir()), 0700u);
+  EXPECT_EQ(mode_of(instance_file("acme")), 0600u);
+  EXPECT_EQ(mode_of(pointer_file()), 0600u);
+}
+
+TEST_F(AuthLogin, LaterLoginsKeepTheDefaultAndTheStoredBoardAndSprint) {
+  answer_me(Answer::json(200, R"({"login":"solo"})"));
+  add_instance("first", true);
+  write_file(instance_file("second"), "url: https://old.example.com\ntoken: old\n"
+                                      "default_sprint: S1\nboard_name: Main\n");
+
+  const Outcome o = login({"--quiet", "--dry-run", "--instance", "second"}, "new-token\n");
+
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Authenticated as solo on " + server().base_url() +
+                       "\nSaved credentials to instance 'second'\n");
+  EXPECT_EQ(read_text(instance_file("second")),
+            "url: \"" + server().base_url() +
+                "\"\ntoken: \"new-token\"\ndefault_sprint: \"S1\"\nboard_name: \"Main\"\n");
+  EXPECT_EQ(read_text(pointer_file()), "default: first\n");
+}
+
+TEST_F(AuthLogin, ExplicitConfigFileBypassesTheStore) {
+  server().on("GET", "/api" + std::string(k_me), Answer::json(200, R"({"login":"jdoe","fullName":""})"));
+  const auto file = root() / "single.yml";
+  const Outcome o = login({"--config", file.string()}, "tok\n", "/api/");
+
+  ASSERT_EQ(o.status, 0) << o.err;
+  // A base ending in /api keeps it.
+  ASSERT_EQ(server().requests().size(), 1u);
+  EXPECT_EQ(server().requests()[0].target, "/api" + std::string(k_me));
+  EXPECT_EQ(o.out, "Authenticated as jdoe on " + server().base_url() + "/api\nSaved credentials to " +
+                       file.string() + "\n");
+  EXPECT_EQ(read_text(file), "url: \"" + server().base_url() + "/api\"\ntoken: \"tok\"\n");
+  EXPECT_FALSE(fs::exists(store_dir()));
+}
+
+struct RefusedLogin {
+  const char* name;
+  Answer answer;
+  std::string typed;
+  std::vector<std::string> global;  // options before the command
+  std::string error;                // the whole printout, "{base}" standing for the server URL
+  std::size_t requests;
+};
+
+std::ostream& operator<<(std::ostream& os, const RefusedLogin& c) { return os << c.name; }
+
+class AuthLoginRefused : public AuthLogin, public ::testing::WithParamInterface<RefusedLogin> {};
+
+TEST_P(AuthLoginRefused, SavesNothing) {
+  const auto& c = GetParam();
+  answer_me(c.answer);
+  const Outcome o = login(c.global, c.typed);
+
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  std::string want = c.error;
+  if (const auto at = want.find("{base}"); at != std::string::npos) {
+    want.replace(at, 6, server().base_url());
+  }
+  EXPECT_EQ(o.err, want);
+  EXPECT_EQ(server().requests().size(), c.requests);
+  EXPECT_FALSE(fs::exists(store_dir()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AuthLoginRefused,
+    ::testing::Values(
+        RefusedLogin{"http_401", Answer::json(401, R"({"error":"unauthorized"})"), "bad\n",
+                     {"--instance", "acme"},
+                     "Error: token rejected by {base} (HTTP 401 Unauthorized); not saved\n", 1},
+        RefusedLogin{"http_403", Answer::json(403, "{}"), "bad\n", {"--instance", "acme"},
+                     "Error: token rejected by {base} (HTTP 403 Forbidden); not saved\n", 1},
+        RefusedLogin{"http_500", Answer::text(500, "server on fire"), "tok\n",
+                     {"--instance", "acme"},
+                     "Error: unexpected response from {base} (HTTP 500 Internal Server Error): "
+                     "server on fire\n",
+                     1},
+        RefusedLogin{"blank_token", Answer::json(200, R"({"login":"x"})"), " \t \n",
+                     {"--instance", "acme"}, "Error: token is empty\n", 0},
+        RefusedLogin{"answer_without_login", Answer::json(200, R"({"fullName":"X"})"), "tok\n",
+                     {"--instance", "acme"},
+                     "Error: parse {base}/api/users/me?fields=login,fullName response\n\nCaused "
+                     "by:\n    missing field `login` at line 1 column 16\n",
+                     1},
+        RefusedLogin{"ip_host_needs_a_name", Answer::json(200, R"({"login":"x"})"), "tok\n",
+                     {},
+                     "Error: could not derive instance name from --base-url; pass --instance "
+                     "<name> explicitly\n\nCaused by:\n    cannot derive instance name from IP "
+                     "address 127.0.0.1; pass --instance <name>\n",
+                     1},
+        RefusedLogin{"invalid_instance_name", Answer::json(200, R"({"login":"x"})"), "tok\n",
+                     {"--instance", "Acme"},
+                     "Error: instance name must start with a lowercase letter: 'Acme'\n", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AuthLogin, FailedSaveLeavesNoDefaultPointer) {
+  answer_me(Answer::json(200, R"({"login":"x"})"));
+  // A valid name whose file name is too long for the file system: the save must fail.
+  const std::string name = "a" + std::string(300, 'b');
+  const Outcome o = login({"--instance", name}, "tok\n");
+
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_FALSE(fs::exists(pointer_file()));
+}
+
+TEST_F(AuthLogin, WithoutATerminalTheTokenCannotBeRead) {
+  answer_me(Answer::json(200, R"({"login":"x"})"));
+  const Outcome o = tix({"--instance", "acme", "auth", "login", "--base-url", server().base_url()},
+                        {}, "tok\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_THAT(o.err, ::testing::StartsWith("Error: read token from stdin\n\nCaused by:\n    "));
+  EXPECT_TRUE(server().requests().empty());
+  EXPECT_FALSE(fs::exists(store_dir()));
+}
+
+class AuthStore : public CmdTest {};
+
+TEST_F(AuthStore, ListShowsTheDefaultAsTableAndJson) {
+  EXPECT_EQ(tix({"auth", "list"}).out, "No instances. Run `tix auth login --base-url <url>`.\n");
+  EXPECT_EQ(tix({"auth", "list", "--json"}).out, "[]\n");
+
+  add_instance("beta", true);
+  add_instance("alpha", false);
+  const Outcome table = tix({"--quiet", "--dry-run", "auth", "list"});
+  EXPECT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.out,
+            "+---------+-------+\n"
+            "| DEFAULT | NAME  |\n"
+            "+=================+\n"
+            "|         | alpha |\n"
+            "|---------+-------|\n"
+            "| *       | beta  |\n"
+            "+---------+-------+\n");
+  const Outcome json = tix({"auth", "list", "--json"});
+  EXPECT_EQ(json.out,
+            "[\n  {\n    \"name\": \"alpha\",\n    \"default\": false\n  },\n"
+            "  {\n    \"name\": \"beta\",\n    \"default\": true\n  }\n]\n");
+}
+
+struct StoreCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string out;  // "{dir}" stands for the store directory
+  std::string err;
+  bool alpha_left;  // config-alpha.yml still there afterwards
+  std::string pointer;  // content of config.yml afterwards ("" : absent)
+};
+
+std::ostream& operator<<(std::ostream& os, const StoreCase& c) { return os << c.name; }
+
+class AuthStoreCommands : public AuthStore, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(AuthStoreCommands, ChangeTheStoreAsTold) {
+  const auto& c = GetParam();
+  add_instance("alpha", true);
+  add_instance("beta", false);
+  const Outcome o = tix(c.args);
+
+  const auto fill = [&](std::string text) {
+    for (auto at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}")) {
+      text.replace(at, 5, store_dir().string());
+    }
+    return text;
+  };
+  EXPECT_EQ(o.status, c.status);
+  EXPECT_EQ(o.out, fill(c.out));
+  EXPECT_EQ(o.err, c.err);
+  EXPECT_EQ(fs::exists(instance_file("alpha")), c.alpha_left);
+  EXPECT_TRUE(fs::exists(instance_file("beta")));
+  EXPECT_EQ(fs::exists(pointer_file()) ? read_text(pointer_file()) : "", c.pointer);
+}
+
+const std::string k_alpha = "default: alpha\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AuthStoreCommands,
+    ::testing::Values(
+        StoreCase{"use", {"auth", "use", "beta"}, 0, "Default instance is now 'beta'.\n", "", true,
+                  "default: \"beta\"\n"},
+        StoreCase{"use_quiet", {"-q", "auth", "use", "beta"}, 0, "", "", true,
+                  "default: \"beta\"\n"},
+        StoreCase{"use_dry_run",
+                  {"--dry-run", "auth", "use", "beta"},
+                  0,
+                  "DRY-RUN: would set default instance to 'beta' (write {dir}/config.yml)\n",
+                  "",
+                  true,
+                  k_alpha},
+        StoreCase{"use_dry_run_quiet", {"--dry-run", "-q", "auth", "use", "beta"}, 0, "", "", true,
+                  k_alpha},
+        StoreCase{"use_missing",
+                  {"auth", "use", "gamma"},
+                  1,
+                  "",
+                  "Error: instance 'gamma' does not exist; run `tix auth login --base-url <url>` "
+                  "first or `tix auth list` to see what's available\n",
+                  true,
+                  k_alpha},
+        StoreCase{"logout_default_needs_force",
+                  {"auth", "logout", "alpha"},
+                  1,
+                  "",
+                  "Error: 'alpha' is the default instance; switch the default with `tix auth use "
+                  "<other>` first or pass `--force`\n",
+                  true,
+                  k_alpha},
+        StoreCase{"logout_default_forced",
+                  {"auth", "logout", "--force"},
+                  0,
+                  "Removed instance 'alpha'.\n(Was the default; no instance is currently default.)\n",
+                  "",
+                  false,
+                  ""},
+        StoreCase{"logout_dry_run",
+                  {"--dry-run", "auth", "logout", "alpha", "--force"},
+                  0,
+                  "DRY-RUN: would delete {dir}/config-alpha.yml and clear the default pointer\n",
+                  "",
+                  true,
+                  k_alpha},
+        StoreCase{"logout_dry_run_quiet", {"--dry-run", "--quiet", "auth", "logout", "alpha", "--force"},
+                  0, "", "", true, k_alpha},
+        StoreCase{"logout_missing", {"auth", "logout", "gamma"}, 1, "",
+                  "Error: instance 'gamma' does not exist\n", true, k_alpha}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AuthStore, LogoutOfAnotherInstanceKeepsTheDefault) {
+  add_instance("alpha", true);
+  add_instance("beta", false);
+  const Outcome o = tix({"auth", "logout", "beta"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Removed instance 'beta'.\n");
+  EXPECT_FALSE(fs::exists(instance_file("beta")));
+  EXPECT_EQ(read_text(pointer_file()), k_alpha);
+}
+
+TEST_F(AuthStore, LogoutWithoutNameOrDefaultIsRefused) {
+  add_instance("beta", false);
+  const Outcome o = tix({"auth", "logout", "--force"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "Error: no instance name supplied and no default set; pass a name or run `tix auth "
+            "list`\n");
+  EXPECT_TRUE(fs::exists(instance_file("beta")));
+}
+
+TEST_F(AuthStore, VerifyChecksTheActiveInstancesToken) {
+  add_instance("acme", true, "secret-1");
+  server().on("GET", "/api/users/me",
+              Answer::json(200, R"({"id":"1-1","login":"jdoe","fullName":"Jane Doe","email":"j@x","banned":false})"));
+
+  const Outcome text = tix({"auth", "verify"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out, "OK: authenticated as jdoe (Jane Doe) on " + server().base_url() +
+                          " (instance 'acme').\n");
+  EXPECT_EQ(tix({"-q", "auth", "verify"}).out, "");
+  EXPECT_EQ(tix({"-q", "auth", "verify", "--json"}).out,
+            "{\n  \"ok\": true,\n  \"instance\": \"instance 'acme'\",\n  \"user\": {\n"
+            "    \"id\": \"1-1\",\n    \"login\": \"jdoe\",\n    \"fullName\": \"Jane Doe\",\n"
+            "    \"email\": \"j@x\",\n    \"banned\": false\n  }\n}\n");
+  EXPECT_EQ(server().requests().back().header("Authorization"), "Bearer secret-1");
+
+  server().on("GET", "/api/users/me", Answer::json(401, "denied"));
+  const Outcome refused = tix({"auth", "verify"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, ::testing::StartsWith(
+                               "Error: verify token against /api/users/me\n\nCaused by:\n    HTTP 401"));
+}
+
+}  // namespace
+}  // namespace tix_cmd_e2e
