@@ -11,10 +11,13 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 #include <common/log.hpp>
+#include <youtrack_client/curl_api.hpp>
 
 namespace tix::http {
 
 namespace {
+
+namespace curl = youtrack_client::curl;
 
 constexpr std::string_view k_log_target = "tix::http";
 constexpr long k_max_redirects = 10;
@@ -27,16 +30,26 @@ bool starts_with_icase(std::string_view text, std::string_view prefix) {
          });
 }
 
+// Loads libcurl (a failure is a transport failure before any request), then initialises it once.
 void global_init() {
+  try {
+    curl::api();
+  } catch (const common::Error& e) {
+    std::string reason;
+    for (const auto& part : e.chain()) {
+      reason += reason.empty() ? part : ": " + part;
+    }
+    throw TransportError(std::move(reason), TransportError::Stage::Request, 0);
+  }
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] { curl::global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct EasyDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  void operator()(CURL* c) const { curl::easy_cleanup(c); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(curl_slist* l) const { curl::slist_free_all(l); }
 };
 
 struct Sink {
@@ -133,7 +146,7 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
                          TransportError::Stage::Request, 0);
   }
   global_init();
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURL, EasyDeleter> easy(curl::easy_init());
   if (!easy) {
     throw TransportError("could not create an HTTP handle", TransportError::Stage::Request, 0);
   }
@@ -142,7 +155,7 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
   std::unique_ptr<curl_slist, ListDeleter> list;
   for (const auto& h : headers) {
     std::string line = fmt::format("{}: {}", h.name, h.value);
-    curl_slist* next = curl_slist_append(list.get(), line.c_str());
+    curl_slist* next = curl::slist_append(list.get(), line.c_str());
     if (next == nullptr) {
       throw TransportError("could not build the request headers", TransportError::Stage::Request,
                            0);
@@ -159,30 +172,30 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
 
   Sink sink;
   char errbuf[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl::easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl::easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  curl::easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   // An https request never follows a redirect down to plain http: what it fetches may be
   // installed and run.
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR,
-                   starts_with_icase(url, "https://") ? "https" : "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, k_max_redirects);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &write_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  curl::easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR,
+                    starts_with_icase(url, "https://") ? "https" : "http,https");
+  curl::easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl::easy_setopt(c, CURLOPT_MAXREDIRS, k_max_redirects);
+  curl::easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl::easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+  curl::easy_setopt(c, CURLOPT_WRITEFUNCTION, &write_body);
+  curl::easy_setopt(c, CURLOPT_WRITEDATA, &sink);
   if (list) {
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
+    curl::easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
   }
 
   common::log::debug(k_log_target, "GET", {{"url", std::string_view(url)}});
-  CURLcode rc = curl_easy_perform(c);
+  CURLcode rc = curl::easy_perform(c);
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  curl::easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (rc != CURLE_OK) {
-    std::string reason = errbuf[0] != '\0' ? fmt::format("{}: {}", curl_easy_strerror(rc), errbuf)
-                                           : std::string(curl_easy_strerror(rc));
+    std::string reason = errbuf[0] != '\0' ? fmt::format("{}: {}", curl::easy_strerror(rc), errbuf)
+                                           : std::string(curl::easy_strerror(rc));
     // Once a final answer has arrived, what failed is the reading of its body.
     bool in_body = sink.wrote || (status >= 200 && !is_redirect(status));
     throw TransportError(std::move(reason),
@@ -194,7 +207,7 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
   response.status = status;
   response.body = std::move(sink.body);
   char* content_type = nullptr;
-  if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK &&
+  if (curl::easy_getinfo(c, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK &&
       content_type != nullptr) {
     response.content_type = content_type;
   }

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string_view>
 
+#include <common/error.hpp>
+#include <youtrack_client/curl_api.hpp>
+
 #include "client/ca_bundle.hpp"
 #include "client/origin.hpp"
 #include "client/text.hpp"
@@ -23,10 +26,12 @@ constexpr int k_max_redirects = 10;
 constexpr std::size_t k_max_idle_handles = 16;
 constexpr const char* k_allowed_protocols = "http,https";
 
+// Loads libcurl first (throwing common::Error if it cannot), then initialises it once.
 CURLcode global_init() {
+  curl::api();
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] { result = curl::global_init(CURL_GLOBAL_DEFAULT); });
   return result;
 }
 
@@ -152,10 +157,10 @@ class Headers {
         explicit_bzero(node->data, std::strlen(node->data));
       }
     }
-    curl_slist_free_all(m_list);
+    curl::slist_free_all(m_list);
   }
   void add(const std::string& line) {
-    auto* next = curl_slist_append(m_list, line.c_str());
+    auto* next = curl::slist_append(m_list, line.c_str());
     if (next == nullptr) {
       throw std::bad_alloc();
     }
@@ -174,17 +179,24 @@ bool is_followed_redirect(long status) {
 }  // namespace
 
 Client::Http::Http(std::string token) : m_token(std::move(token)) {
-  m_ready = global_init() == CURLE_OK;
+  try {
+    m_ready = global_init() == CURLE_OK;
+  } catch (const common::Error& e) {
+    // Reported by every exchange, like any other failure to reach the server.
+    for (const auto& part : e.chain()) {
+      m_setup_error += m_setup_error.empty() ? part : ": " + part;
+    }
+  }
   if (!m_ready) {
     return;
   }
-  m_share = curl_share_init();
+  m_share = curl::share_init();
   if (m_share != nullptr) {
-    curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &Http::lock_share);
-    curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &Http::unlock_share);
-    curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl::share_setopt(m_share, CURLSHOPT_LOCKFUNC, &Http::lock_share);
+    curl::share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &Http::unlock_share);
+    curl::share_setopt(m_share, CURLSHOPT_USERDATA, this);
+    curl::share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl::share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     // Connections stay with the pooled handles: libcurl does not support sharing its
     // connection cache between concurrent threads.
   }
@@ -192,10 +204,10 @@ Client::Http::Http(std::string token) : m_token(std::move(token)) {
 
 Client::Http::~Http() {
   for (CURL* h : m_idle) {
-    curl_easy_cleanup(h);
+    curl::easy_cleanup(h);
   }
   if (m_share != nullptr) {
-    curl_share_cleanup(m_share);
+    curl::share_cleanup(m_share);
   }
   wipe(m_token);
 }
@@ -221,11 +233,11 @@ CURL* Client::Http::take() {
       return h;
     }
   }
-  return curl_easy_init();
+  return curl::easy_init();
 }
 
 void Client::Http::give_back(CURL* handle) {
-  curl_easy_reset(handle);
+  curl::easy_reset(handle);
   {
     std::lock_guard lock(m_pool_mutex);
     if (m_idle.size() < k_max_idle_handles) {
@@ -233,7 +245,7 @@ void Client::Http::give_back(CURL* handle) {
       return;
     }
   }
-  curl_easy_cleanup(handle);
+  curl::easy_cleanup(handle);
 }
 
 detail::Outcome Client::Http::exchange(const detail::Request& request) {
@@ -254,7 +266,7 @@ detail::Outcome Client::Http::exchange(const detail::Request& request) {
     return fail("the token holds a byte that is not allowed in a header value");
   }
   if (!m_ready) {
-    return fail("the HTTP client could not be initialised");
+    return fail(m_setup_error.empty() ? "the HTTP client could not be initialised" : m_setup_error);
   }
   CURL* h = take();
   if (h == nullptr) {
@@ -279,7 +291,7 @@ detail::Outcome Client::Http::exchange(const detail::Request& request) {
     if (remaining.count() <= 0) {
       return fail("operation timed out");
     }
-    curl_easy_reset(h);
+    curl::easy_reset(h);
     Transfer transfer;
     transfer.cancel = request.cancel;
     char error_buffer[CURL_ERROR_SIZE] = {0};
@@ -303,61 +315,61 @@ detail::Outcome Client::Http::exchange(const detail::Request& request) {
       no_proxy = env_value("NO_PROXY");
     }
 
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, k_allowed_protocols);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, k_allowed_protocols);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca_blob);
-    curl_easy_setopt(h, CURLOPT_PROXY_CAINFO, nullptr);
-    curl_easy_setopt(h, CURLOPT_PROXY_CAPATH, nullptr);
-    curl_easy_setopt(h, CURLOPT_PROXY_CAINFO_BLOB, &ca_blob);
-    curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+    curl::easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl::easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+    curl::easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl::easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl::easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    curl::easy_setopt(h, CURLOPT_PROTOCOLS_STR, k_allowed_protocols);
+    curl::easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, k_allowed_protocols);
+    curl::easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl::easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    curl::easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    curl::easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca_blob);
+    curl::easy_setopt(h, CURLOPT_PROXY_CAINFO, nullptr);
+    curl::easy_setopt(h, CURLOPT_PROXY_CAPATH, nullptr);
+    curl::easy_setopt(h, CURLOPT_PROXY_CAINFO_BLOB, &ca_blob);
+    curl::easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
     if (no_proxy != nullptr) {
-      curl_easy_setopt(h, CURLOPT_NOPROXY, no_proxy);
+      curl::easy_setopt(h, CURLOPT_NOPROXY, no_proxy);
     }
     if (m_share != nullptr) {
-      curl_easy_setopt(h, CURLOPT_SHARE, m_share);
+      curl::easy_setopt(h, CURLOPT_SHARE, m_share);
     }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl::easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl::easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+    curl::easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    curl::easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl::easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    curl::easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl::easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl::easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl::easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     if (method == "POST") {
-      curl_easy_setopt(h, CURLOPT_POST, 1L);
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(body ? body->size() : 0));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body ? body->data() : "");
+      curl::easy_setopt(h, CURLOPT_POST, 1L);
+      curl::easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                        static_cast<curl_off_t>(body ? body->size() : 0));
+      curl::easy_setopt(h, CURLOPT_POSTFIELDS, body ? body->data() : "");
     } else if (method == "GET") {
-      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+      curl::easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else {
-      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+      curl::easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = curl::easy_perform(h);
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl::easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (request.cancel != nullptr && request.cancel->is_cancelled()) {
       out.cancelled = true;
       return fail(detail::k_cancelled_message);
     }
-    std::string message = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(rc);
+    std::string message = error_buffer[0] != '\0' ? error_buffer : curl::easy_strerror(rc);
     if (status == 0) {
       return fail(rc == CURLE_OK ? "no answer" : message);
     }
 
     char* location = nullptr;
-    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+    curl::easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
     if (is_followed_redirect(status) && location != nullptr) {
       if (redirects == k_max_redirects) {
         return fail("too many redirects");

@@ -57,6 +57,7 @@ struct Client::Http {
 
   std::string m_token;  // wiped on destruction
   bool m_ready = false;
+  std::string m_setup_error;  // why libcurl could not be loaded, if it could not
   CURLSH* m_share = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> m_share_locks;
   std::mutex m_pool_mutex;
