@@ -31,8 +31,8 @@ class AuthLogin : public CmdTest {
 
 TEST_F(AuthLogin, FirstLoginSavesSecurelyAndBecomesTheDefault) {
   answer_me(Answer::json(200, R"({"login":"jdoe","fullName":"Jane Doe","extra":1})"));
-  std::vector<std::string> args = {"--instance", " acme ", "auth", "login", "--base-url",
-                                   "  " + server().base_url() + "///  "};
+  std::vector<std::string> args = {
+      "--instance", " acme ", "auth", "login", "--base-url", "  " + server().base_url() + "///  "};
   const Outcome o = run_tix_tty(args, env(), "  tok-abc  \n");
 
   ASSERT_EQ(o.status, 0) << o.err;
@@ -59,8 +59,9 @@ TEST_F(AuthLogin, FirstLoginSavesSecurelyAndBecomesTheDefault) {
 TEST_F(AuthLogin, LaterLoginsKeepTheDefaultAndTheStoredBoardAndSprint) {
   answer_me(Answer::json(200, R"({"login":"solo"})"));
   add_instance("first", true);
-  write_file(instance_file("second"), "url: https://old.example.com\ntoken: old\n"
-                                      "default_sprint: S1\nboard_name: Main\n");
+  write_file(instance_file("second"),
+             "url: https://old.example.com\ntoken: old\n"
+             "default_sprint: S1\nboard_name: Main\n");
 
   const Outcome o = login({"--quiet", "--dry-run", "--instance", "second"}, "new-token\n");
 
@@ -74,7 +75,8 @@ TEST_F(AuthLogin, LaterLoginsKeepTheDefaultAndTheStoredBoardAndSprint) {
 }
 
 TEST_F(AuthLogin, ExplicitConfigFileBypassesTheStore) {
-  server().on("GET", "/api" + std::string(k_me), Answer::json(200, R"({"login":"jdoe","fullName":""})"));
+  server().on("GET", "/api" + std::string(k_me),
+              Answer::json(200, R"({"login":"jdoe","fullName":""})"));
   const auto file = root() / "single.yml";
   const Outcome o = login({"--config", file.string()}, "tok\n", "/api/");
 
@@ -82,8 +84,8 @@ TEST_F(AuthLogin, ExplicitConfigFileBypassesTheStore) {
   // A base ending in /api keeps it.
   ASSERT_EQ(server().requests().size(), 1u);
   EXPECT_EQ(server().requests()[0].target, "/api" + std::string(k_me));
-  EXPECT_EQ(o.out, "Authenticated as jdoe on " + server().base_url() + "/api\nSaved credentials to " +
-                       file.string() + "\n");
+  EXPECT_EQ(o.out, "Authenticated as jdoe on " + server().base_url() +
+                       "/api\nSaved credentials to " + file.string() + "\n");
   EXPECT_EQ(read_text(file), "url: \"" + server().base_url() + "/api\"\ntoken: \"tok\"\n");
   EXPECT_FALSE(fs::exists(store_dir()));
 }
@@ -97,7 +99,9 @@ struct RefusedLogin {
   std::size_t requests;
 };
 
-std::ostream& operator<<(std::ostream& os, const RefusedLogin& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const RefusedLogin& c) {
+  return os << c.name;
+}
 
 class AuthLoginRefused : public AuthLogin, public ::testing::WithParamInterface<RefusedLogin> {};
 
@@ -120,32 +124,52 @@ TEST_P(AuthLoginRefused, SavesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AuthLoginRefused,
     ::testing::Values(
-        RefusedLogin{"http_401", Answer::json(401, R"({"error":"unauthorized"})"), "bad\n",
+        RefusedLogin{"http_401",
+                     Answer::json(401, R"({"error":"unauthorized"})"),
+                     "bad\n",
                      {"--instance", "acme"},
-                     "Error: token rejected by {base} (HTTP 401 Unauthorized); not saved\n", 1},
-        RefusedLogin{"http_403", Answer::json(403, "{}"), "bad\n", {"--instance", "acme"},
-                     "Error: token rejected by {base} (HTTP 403 Forbidden); not saved\n", 1},
-        RefusedLogin{"http_500", Answer::text(500, "server on fire"), "tok\n",
+                     "Error: token rejected by {base} (HTTP 401 Unauthorized); not saved\n",
+                     1},
+        RefusedLogin{"http_403",
+                     Answer::json(403, "{}"),
+                     "bad\n",
+                     {"--instance", "acme"},
+                     "Error: token rejected by {base} (HTTP 403 Forbidden); not saved\n",
+                     1},
+        RefusedLogin{"http_500",
+                     Answer::text(500, "server on fire"),
+                     "tok\n",
                      {"--instance", "acme"},
                      "Error: unexpected response from {base} (HTTP 500 Internal Server Error): "
                      "server on fire\n",
                      1},
-        RefusedLogin{"blank_token", Answer::json(200, R"({"login":"x"})"), " \t \n",
-                     {"--instance", "acme"}, "Error: token is empty\n", 0},
-        RefusedLogin{"answer_without_login", Answer::json(200, R"({"fullName":"X"})"), "tok\n",
+        RefusedLogin{"blank_token",
+                     Answer::json(200, R"({"login":"x"})"),
+                     " \t \n",
+                     {"--instance", "acme"},
+                     "Error: token is empty\n",
+                     0},
+        RefusedLogin{"answer_without_login",
+                     Answer::json(200, R"({"fullName":"X"})"),
+                     "tok\n",
                      {"--instance", "acme"},
                      "Error: parse {base}/api/users/me?fields=login,fullName response\n\nCaused "
                      "by:\n    missing field `login` at line 1 column 16\n",
                      1},
-        RefusedLogin{"ip_host_needs_a_name", Answer::json(200, R"({"login":"x"})"), "tok\n",
+        RefusedLogin{"ip_host_needs_a_name",
+                     Answer::json(200, R"({"login":"x"})"),
+                     "tok\n",
                      {},
                      "Error: could not derive instance name from --base-url; pass --instance "
                      "<name> explicitly\n\nCaused by:\n    cannot derive instance name from IP "
                      "address 127.0.0.1; pass --instance <name>\n",
                      1},
-        RefusedLogin{"invalid_instance_name", Answer::json(200, R"({"login":"x"})"), "tok\n",
+        RefusedLogin{"invalid_instance_name",
+                     Answer::json(200, R"({"login":"x"})"),
+                     "tok\n",
                      {"--instance", "Acme"},
-                     "Error: instance name must start with a lowercase letter: 'Acme'\n", 1}),
+                     "Error: instance name must start with a lowercase letter: 'Acme'\n",
+                     1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuthLogin, FailedSaveLeavesNoDefaultPointer) {
@@ -161,8 +185,8 @@ TEST_F(AuthLogin, FailedSaveLeavesNoDefaultPointer) {
 
 TEST_F(AuthLogin, WithoutATerminalTheTokenCannotBeRead) {
   answer_me(Answer::json(200, R"({"login":"x"})"));
-  const Outcome o = tix({"--instance", "acme", "auth", "login", "--base-url", server().base_url()},
-                        {}, "tok\n");
+  const Outcome o =
+      tix({"--instance", "acme", "auth", "login", "--base-url", server().base_url()}, {}, "tok\n");
   EXPECT_EQ(o.status, 1);
   EXPECT_THAT(o.err, ::testing::StartsWith("Error: read token from stdin\n\nCaused by:\n    "));
   EXPECT_TRUE(server().requests().empty());
@@ -199,11 +223,13 @@ struct StoreCase {
   int status;
   std::string out;  // "{dir}" stands for the store directory
   std::string err;
-  bool alpha_left;  // config-alpha.yml still there afterwards
+  bool alpha_left;      // config-alpha.yml still there afterwards
   std::string pointer;  // content of config.yml afterwards ("" : absent)
 };
 
-std::ostream& operator<<(std::ostream& os, const StoreCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const StoreCase& c) {
+  return os << c.name;
+}
 
 class AuthStoreCommands : public AuthStore, public ::testing::WithParamInterface<StoreCase> {};
 
@@ -232,10 +258,15 @@ const std::string k_alpha = "default: alpha\n";
 INSTANTIATE_TEST_SUITE_P(
     Cases, AuthStoreCommands,
     ::testing::Values(
-        StoreCase{"use", {"auth", "use", "beta"}, 0, "Default instance is now 'beta'.\n", "", true,
+        StoreCase{"use",
+                  {"auth", "use", "beta"},
+                  0,
+                  "Default instance is now 'beta'.\n",
+                  "",
+                  true,
                   "default: \"beta\"\n"},
-        StoreCase{"use_quiet", {"-q", "auth", "use", "beta"}, 0, "", "", true,
-                  "default: \"beta\"\n"},
+        StoreCase{
+            "use_quiet", {"-q", "auth", "use", "beta"}, 0, "", "", true, "default: \"beta\"\n"},
         StoreCase{"use_dry_run",
                   {"--dry-run", "auth", "use", "beta"},
                   0,
@@ -243,7 +274,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   true,
                   k_alpha},
-        StoreCase{"use_dry_run_quiet", {"--dry-run", "-q", "auth", "use", "beta"}, 0, "", "", true,
+        StoreCase{"use_dry_run_quiet",
+                  {"--dry-run", "-q", "auth", "use", "beta"},
+                  0,
+                  "",
+                  "",
+                  true,
                   k_alpha},
         StoreCase{"use_missing",
                   {"auth", "use", "gamma"},
@@ -261,13 +297,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "<other>` first or pass `--force`\n",
                   true,
                   k_alpha},
-        StoreCase{"logout_default_forced",
-                  {"auth", "logout", "--force"},
-                  0,
-                  "Removed instance 'alpha'.\n(Was the default; no instance is currently default.)\n",
-                  "",
-                  false,
-                  ""},
+        StoreCase{
+            "logout_default_forced",
+            {"auth", "logout", "--force"},
+            0,
+            "Removed instance 'alpha'.\n(Was the default; no instance is currently default.)\n",
+            "",
+            false,
+            ""},
         StoreCase{"logout_dry_run",
                   {"--dry-run", "auth", "logout", "alpha", "--force"},
                   0,
@@ -275,10 +312,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   true,
                   k_alpha},
-        StoreCase{"logout_dry_run_quiet", {"--dry-run", "--quiet", "auth", "logout", "alpha", "--force"},
-                  0, "", "", true, k_alpha},
-        StoreCase{"logout_missing", {"auth", "logout", "gamma"}, 1, "",
-                  "Error: instance 'gamma' does not exist\n", true, k_alpha}),
+        StoreCase{"logout_dry_run_quiet",
+                  {"--dry-run", "--quiet", "auth", "logout", "alpha", "--force"},
+                  0,
+                  "",
+                  "",
+                  true,
+                  k_alpha},
+        StoreCase{"logout_missing",
+                  {"auth", "logout", "gamma"},
+                  1,
+                  "",
+                  "Error: instance 'gamma' does not exist\n",
+                  true,
+                  k_alpha}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuthStore, LogoutOfAnotherInstanceKeepsTheDefault) {
@@ -303,8 +350,11 @@ TEST_F(AuthStore, LogoutWithoutNameOrDefaultIsRefused) {
 
 TEST_F(AuthStore, VerifyChecksTheActiveInstancesToken) {
   add_instance("acme", true, "secret-1");
-  server().on("GET", "/api/users/me",
-              Answer::json(200, R"({"id":"1-1","login":"jdoe","fullName":"Jane Doe","email":"j@x","banned":false})"));
+  server().on(
+      "GET", "/api/users/me",
+      Answer::json(
+          200,
+          R"({"id":"1-1","login":"jdoe","fullName":"Jane Doe","email":"j@x","banned":false})"));
 
   const Outcome text = tix({"auth", "verify"});
   EXPECT_EQ(text.status, 0) << text.err;
@@ -320,8 +370,9 @@ TEST_F(AuthStore, VerifyChecksTheActiveInstancesToken) {
   server().on("GET", "/api/users/me", Answer::json(401, "denied"));
   const Outcome refused = tix({"auth", "verify"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_THAT(refused.err, ::testing::StartsWith(
-                               "Error: verify token against /api/users/me\n\nCaused by:\n    HTTP 401"));
+  EXPECT_THAT(refused.err,
+              ::testing::StartsWith(
+                  "Error: verify token against /api/users/me\n\nCaused by:\n    HTTP 401"));
 }
 
 }  // namespace

@@ -224,8 +224,8 @@ class CmdTest : public ::testing::Test {
   }
 
   // An instance on the fake server, optionally the default.
-  void add_instance(const std::string& name, bool make_default, const std::string& token = "tok-123",
-                    const std::string& extra_yaml = {}) {
+  void add_instance(const std::string& name, bool make_default,
+                    const std::string& token = "tok-123", const std::string& extra_yaml = {}) {
     write_file(instance_file(name),
                "url: " + m_server.base_url() + "\ntoken: " + token + "\n" + extra_yaml);
     if (make_default) {
