@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <youtrack_client/json/write.hpp>
-#include <youtrack_client/models/inspect.hpp>
+#include <youtrack_client/models/dossier.hpp>
 #include <youtrack_client/models/timeline.hpp>
 
 #include "json_cases.hpp"

@@ -90,7 +90,7 @@ std::vector<std::string> wrap(std::string_view text, std::size_t width) {
 }
 
 struct Entry {
-  std::string spec;                        // plain text, for the column width
+  std::string label;                        // plain text, for the column width
   std::string styled;                      // as printed
   std::string help;                        // help text with its bracketed details
   std::vector<PossibleValue> long_values;  // listed below the help in long help
@@ -163,7 +163,7 @@ Entry arg_entry(const Arg& a, bool use_long, const Style& style) {
       names_styled += "...";
     }
   }
-  e.spec = names_plain;
+  e.label = names_plain;
   e.styled = names_styled;
   const bool long_values = use_long && values_have_help(a);
   const std::string d = details(a, long_values);
@@ -181,7 +181,7 @@ void write_entries(std::string& out, const std::vector<Entry>& entries, bool use
                    const Style& style) {
   std::size_t longest = 0;
   for (const auto& e : entries) {
-    longest = std::max(longest, text::display_width(e.spec));
+    longest = std::max(longest, text::display_width(e.label));
   }
   const std::size_t taken = longest + 4;
   bool next_line = use_long;
@@ -233,7 +233,7 @@ void write_entries(std::string& out, const std::vector<Entry>& entries, bool use
       out += '\n';
       continue;
     }
-    out += std::string(longest - text::display_width(e.spec) + 2, ' ');
+    out += std::string(longest - text::display_width(e.label) + 2, ' ');
     const auto lines = wrap(e.help, k_width > taken ? k_width - taken : 1);
     for (std::size_t l = 0; l < lines.size(); ++l) {
       if (l != 0) {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 #include <youtrack_client/client.hpp>
-#include <youtrack_client/models/inspect.hpp>
+#include <youtrack_client/models/dossier.hpp>
 #include <youtrack_client/models/issue.hpp>
 #include <youtrack_client/models/links.hpp>
 

@@ -3,7 +3,7 @@
 
 #include <youtrack_client/models/agile.hpp>
 #include <youtrack_client/models/article.hpp>
-#include <youtrack_client/models/inspect.hpp>
+#include <youtrack_client/models/dossier.hpp>
 #include <youtrack_client/models/issue.hpp>
 #include <youtrack_client/models/links.hpp>
 #include <youtrack_client/models/people.hpp>
