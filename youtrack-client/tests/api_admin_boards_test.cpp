@@ -15,10 +15,14 @@ constexpr std::string_view k_boards = "GET /api/agiles?fields=id,name&$top=100&$
 class BoardTest : public AdminTest {
  protected:
   BoardTest() {
-    server.on("GET", "/api/agiles",
-              Answer::json(200, R"([{"id":"b1","name":"B"},{"id":"b2","name":"Twin"},{"id":"b3","name":"Twin"}])"));
-    server.on("GET", "/api/agiles/b1",
-              Answer::json(200, R"({"id":"b1","name":"B","projects":[{"id":"stale","shortName":"X"}],
+    server.on(
+        "GET", "/api/agiles",
+        Answer::json(
+            200,
+            R"([{"id":"b1","name":"B"},{"id":"b2","name":"Twin"},{"id":"b3","name":"Twin"}])"));
+    server.on(
+        "GET", "/api/agiles/b1",
+        Answer::json(200, R"({"id":"b1","name":"B","projects":[{"id":"stale","shortName":"X"}],
                   "columnSettings":{"id":"cs","columns":[{"id":"c1","presentation":"Todo"},
                   {"id":"c2","presentation":"Doing"},{"id":"c3","presentation":"Done"}]}})"));
     server.on("GET", "/api/agiles/b1/projects",
@@ -36,10 +40,15 @@ class BoardTest : public AdminTest {
                                     {"id":"f2","name":"Estimation","fieldType":{"id":"period"}},
                                     {"id":"f3","name":"Twin","fieldType":{"id":"enum[1]"}},
                                     {"id":"f4","name":"Twin","fieldType":{"id":"user[1]"}}])"));
-    server.on("GET", "/api/savedQueries",
-              Answer::json(200, R"([{"id":"q1","name":"Backlog"},{"id":"q2","name":"Twin"},{"id":"q3","name":"Twin"}])"));
-    server.on("GET", "/api/groups",
-              Answer::json(200, R"([{"id":"g1","name":"devs","$type":"UserGroup"},{"id":"g2","name":"leads"}])"));
+    server.on(
+        "GET", "/api/savedQueries",
+        Answer::json(
+            200,
+            R"([{"id":"q1","name":"Backlog"},{"id":"q2","name":"Twin"},{"id":"q3","name":"Twin"}])"));
+    server.on(
+        "GET", "/api/groups",
+        Answer::json(
+            200, R"([{"id":"g1","name":"devs","$type":"UserGroup"},{"id":"g2","name":"leads"}])"));
     serve_user("ann", "1-1");
     serve_me("me", "1-0");
   }
@@ -55,7 +64,8 @@ struct ResolveBoardCase {
   std::string error;
 };
 
-class ResolveBoardTest : public BoardTest, public ::testing::WithParamInterface<ResolveBoardCase> {};
+class ResolveBoardTest : public BoardTest,
+                         public ::testing::WithParamInterface<ResolveBoardCase> {};
 
 TEST_P(ResolveBoardTest, ExactNameOnce) {
   const auto& c = GetParam();
@@ -87,20 +97,26 @@ TEST_F(BoardTest, GetBoardReadsSettingsThenProjectsThenSprints) {
   EXPECT_TRUE(board.sprints[0].is_current);
   ASSERT_TRUE(board.column_settings);
   EXPECT_EQ(board.column_settings->columns.size(), 3u);
-  EXPECT_THAT(sent(), ElementsAre(k_boards,
-                                  fmt::format("GET /api/agiles/b1?fields={}", k_board_fields),
-                                  "GET /api/agiles/b1/projects?fields=id,shortName,name,archived&$top=100&$skip=0",
-                                  "GET /api/agiles/b1/sprints?fields=id,name,isCurrent,start,finish&$top=100&$skip=0"));
+  EXPECT_THAT(
+      sent(),
+      ElementsAre(
+          k_boards, fmt::format("GET /api/agiles/b1?fields={}", k_board_fields),
+          "GET /api/agiles/b1/projects?fields=id,shortName,name,archived&$top=100&$skip=0",
+          "GET /api/agiles/b1/sprints?fields=id,name,isCurrent,start,finish&$top=100&$skip=0"));
 }
 
 TEST_F(BoardTest, BoardIdIsEncodedAndHundredSprintsCostTwoReads) {
   server.on("GET", "/api/agiles/b%2F1", Answer::json(200, R"({"id":"b/1","name":"Odd"})"));
   server.on("GET", "/api/agiles/b%2F1/projects", Answer::json(200, "[]"));
-  server.on("GET", "/api/agiles/b%2F1/sprints",
-            {Answer::json(200, array_of(100, [](std::size_t i) {
-               return Json{{"id", fmt::format("s{}", i)}, {"name", fmt::format("S{}", i)}};
-             })),
-             Answer::json(200, "[]")});
+  server.on(
+      "GET", "/api/agiles/b%2F1/sprints",
+      {Answer::json(
+           200,
+           array_of(100,
+                    [](std::size_t i) {
+                      return Json{{"id", fmt::format("s{}", i)}, {"name", fmt::format("S{}", i)}};
+                    })),
+       Answer::json(200, "[]")});
   EXPECT_EQ(read_board(client, "b/1").sprints.size(), 100u);
   auto sprints = server.requests_to("GET", "/api/agiles/b%2F1/sprints");
   ASSERT_EQ(sprints.size(), 2u);
@@ -143,9 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveNameCase{"Field", false, "Estimation", "f2", ""},
         ResolveNameCase{"FieldOtherCase", false, "state", "",
                         "custom field 'state' is not defined at the instance level"},
-        ResolveNameCase{"FieldTwice", false, "Twin", "",
-                        "custom field 'Twin' is ambiguous: 2 candidates share that name (f3 "
-                        "(enum[1]), f4 (user[1])); this command will not guess which one you mean"}),
+        ResolveNameCase{
+            "FieldTwice", false, "Twin", "",
+            "custom field 'Twin' is ambiguous: 2 candidates share that name (f3 "
+            "(enum[1]), f4 (user[1])); this command will not guess which one you mean"}),
     [](const auto& info) { return info.param.name; });
 
 // Creation and deletion.
@@ -166,10 +183,10 @@ TEST_P(RefusedBoardPlanTest, RefusedWithoutWriting) {
   const auto& c = GetParam();
   server.on("GET", "/api/users/ghost", Answer::json(404, "{}"));
   EXPECT_EQ(api_error_of([&] {
-              plan_create_board(client, c.board, c.projects,
-                                c.name == "UnknownOwner" ? std::optional<std::string>(" ghost ")
-                                                         : std::nullopt,
-                                c.template_name);
+              plan_create_board(
+                  client, c.board, c.projects,
+                  c.name == "UnknownOwner" ? std::optional<std::string>(" ghost ") : std::nullopt,
+                  c.template_name);
             }).message(),
             c.error);
   EXPECT_EQ(server.requests().empty(), !c.reads);
@@ -181,29 +198,47 @@ TEST_P(RefusedBoardPlanTest, RefusedWithoutWriting) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedBoardPlanTest,
     ::testing::Values(
-        RefusedCreateCase{"BlankName", "  ", {"PROJ"}, std::nullopt, "board name is required", false},
-        RefusedCreateCase{"NoProject", "New", {}, std::nullopt,
+        RefusedCreateCase{
+            "BlankName", "  ", {"PROJ"}, std::nullopt, "board name is required", false},
+        RefusedCreateCase{"NoProject",
+                          "New",
+                          {},
+                          std::nullopt,
                           "at least one --project is required: a board with no project has nothing "
                           "to draw from",
                           false},
-        RefusedCreateCase{"UnknownTemplate", "New", {"PROJ"}, std::string(" Board "),
-                          "unknown board template 'board'; expected one of kanban, scrum", false},
-        RefusedCreateCase{"NameTaken", " Twin ", {"PROJ"}, std::nullopt,
-                          "board 'Twin' already exists (b2)", true},
-        RefusedCreateCase{"UnknownProject", "New", {"PROJ", "nope"}, std::nullopt,
-                          "project 'nope' not found", true},
-        RefusedCreateCase{"UnknownOwner", "New", {"PROJ"}, std::nullopt, "user 'ghost' not found",
-                          true}),
+        RefusedCreateCase{"UnknownTemplate",
+                          "New",
+                          {"PROJ"},
+                          std::string(" Board "),
+                          "unknown board template 'board'; expected one of kanban, scrum",
+                          false},
+        RefusedCreateCase{"NameTaken",
+                          " Twin ",
+                          {"PROJ"},
+                          std::nullopt,
+                          "board 'Twin' already exists (b2)",
+                          true},
+        RefusedCreateCase{"UnknownProject",
+                          "New",
+                          {"PROJ", "nope"},
+                          std::nullopt,
+                          "project 'nope' not found",
+                          true},
+        RefusedCreateCase{
+            "UnknownOwner", "New", {"PROJ"}, std::nullopt, "user 'ghost' not found", true}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(BoardTest, CreatePlanResolvesProjectsInOrderAndTheOwner) {
   auto plan = plan_create_board(client, " New ", {" PROJ ", "Beta", "PROJ"}, std::string(" ann "),
                                 std::string(" Kanban "));
   EXPECT_EQ(plan.endpoint(), "POST /api/agiles?template=kanban");
-  EXPECT_EQ(plan.body().dump(),
-            R"({"name":"New","owner":{"id":"1-1"},"projects":[{"id":"0-1"},{"id":"0-2"},{"id":"0-1"}]})");
-  EXPECT_EQ(plan.resolved().dump(),
-            R"({"owner":"ann","owner_id":"1-1","projects":["PROJ","Alpha","PROJ"],"project_ids":["0-1","0-2","0-1"],"template":"kanban"})");
+  EXPECT_EQ(
+      plan.body().dump(),
+      R"({"name":"New","owner":{"id":"1-1"},"projects":[{"id":"0-1"},{"id":"0-2"},{"id":"0-1"}]})");
+  EXPECT_EQ(
+      plan.resolved().dump(),
+      R"({"owner":"ann","owner_id":"1-1","projects":["PROJ","Alpha","PROJ"],"project_ids":["0-1","0-2","0-1"],"template":"kanban"})");
 }
 
 TEST_F(BoardTest, CreatePlanWithoutOwnerOrTemplate) {
@@ -231,7 +266,8 @@ TEST_F(BoardTest, DeleteIsProvenByRereadingTheList) {
   EXPECT_EQ(api_error_of([&] { delete_board(client, "B", "b1"); }).message(),
             "board 'B' (b1) still exists after the delete; the server accepted the request without "
             "applying it");
-  EXPECT_THAT(sent(), ElementsAre("DELETE /api/agiles/b9", k_boards, "DELETE /api/agiles/b1", k_boards));
+  EXPECT_THAT(sent(),
+              ElementsAre("DELETE /api/agiles/b9", k_boards, "DELETE /api/agiles/b1", k_boards));
   EXPECT_EQ(delete_board_endpoint("b 1"), "DELETE /api/agiles/b 1");
 }
 
@@ -271,24 +307,49 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WipCase{" In Progress =1:5", "In Progress", 1, 5, R"({"wipLimit":{"min":1,"max":5}})", ""},
         WipCase{"Doing=:5", "Doing", std::nullopt, 5, R"({"wipLimit":{"min":null,"max":5}})", ""},
-        WipCase{"Doing= 2 : ", "Doing", 2, std::nullopt, R"({"wipLimit":{"min":2,"max":null}})", ""},
+        WipCase{"Doing= 2 : ", "Doing", 2, std::nullopt, R"({"wipLimit":{"min":2,"max":null}})",
+                ""},
         WipCase{"Doing=:", "Doing", std::nullopt, std::nullopt, R"({"wipLimit":null})", ""},
         WipCase{"Doing=-1:+2", "Doing", -1, 2, R"({"wipLimit":{"min":-1,"max":2}})", ""},
         WipCase{"Doing=9:3", "Doing", 9, 3, R"({"wipLimit":{"min":9,"max":3}})", ""},
         WipCase{"a=b=1:2", "a", std::nullopt, std::nullopt, "",
                 "minimum limit 'b=1' in 'a=b=1:2' is not a whole number"},
-        WipCase{"Doing", "", {}, {}, "", "expected <COLUMN>=<MIN>:<MAX>, got 'Doing' (no '=' separator)"},
-        WipCase{"Doing=3", "", {}, {}, "",
+        WipCase{"Doing",
+                "",
+                {},
+                {},
+                "",
+                "expected <COLUMN>=<MIN>:<MAX>, got 'Doing' (no '=' separator)"},
+        WipCase{"Doing=3",
+                "",
+                {},
+                {},
+                "",
                 "expected <MIN>:<MAX> after '=' in 'Doing=3' (no ':' separator)"},
         WipCase{" =1:2", "", {}, {}, "", "expected a column name before '=' in ' =1:2'"},
-        WipCase{"Doing=a:2", "", {}, {}, "", "minimum limit 'a' in 'Doing=a:2' is not a whole number"},
-        WipCase{"Doing=a:b", "", {}, {}, "", "minimum limit 'a' in 'Doing=a:b' is not a whole number"},
-        WipCase{"Doing=1:2.5", "", {}, {}, "",
+        WipCase{
+            "Doing=a:2", "", {}, {}, "", "minimum limit 'a' in 'Doing=a:2' is not a whole number"},
+        WipCase{
+            "Doing=a:b", "", {}, {}, "", "minimum limit 'a' in 'Doing=a:b' is not a whole number"},
+        WipCase{"Doing=1:2.5",
+                "",
+                {},
+                {},
+                "",
                 "maximum limit '2.5' in 'Doing=1:2.5' is not a whole number"},
-        WipCase{"Doing=+-1:2", "", {}, {}, "",
+        WipCase{"Doing=+-1:2",
+                "",
+                {},
+                {},
+                "",
                 "minimum limit '+-1' in 'Doing=+-1:2' is not a whole number"},
-        WipCase{"Doing=-:2", "", {}, {}, "", "minimum limit '-' in 'Doing=-:2' is not a whole number"},
-        WipCase{"Doing=1:99999999999999999999", "", {}, {}, "",
+        WipCase{
+            "Doing=-:2", "", {}, {}, "", "minimum limit '-' in 'Doing=-:2' is not a whole number"},
+        WipCase{"Doing=1:99999999999999999999",
+                "",
+                {},
+                {},
+                "",
                 "maximum limit '99999999999999999999' in 'Doing=1:99999999999999999999' is not a "
                 "whole number"}));
 
@@ -318,22 +379,26 @@ TEST_F(BoardTest, EverySettingInItsFixedOrder) {
   auto plan = plan_update_board(client, r);
   EXPECT_EQ(plan.board_id, "b1");
   EXPECT_EQ(plan.board_name, "B");
-  EXPECT_EQ(plan.body.dump(),
-            R"({"name":"Renamed","owner":{"id":"1-1"},"projects":[{"id":"0-1"},{"id":"0-2"}],)"
-            R"("columnSettings":{"field":{"id":"f1","$type":"CustomField"}},)"
-            R"("swimlaneSettings":{"$type":"AttributeBasedSwimlaneSettings","enabled":true,"field":{"id":"f1","$type":"CustomFilterField"}},)"
-            R"("sprintsSettings":{"disableSprints":false,"isExplicit":true},"estimationField":{"id":"f2"},)"
-            R"("colorCoding":{"$type":"FieldBasedColorCoding","prototype":{"id":"f1"}},"backlog":{"id":"q1"},)"
-            R"("visibleFor":{"id":"g1"},"visibleForProjectBased":false,"updateableBy":{"id":"g2"},"updateableByProjectBased":false})");
-  EXPECT_EQ(plan.resolved.dump(),
-            R"({"owner":{"login":"ann","id":"1-1"},"projects":[{"shortName":"PROJ","id":"0-1"},{"shortName":"Alpha","id":"0-2"}],)"
-            R"("column_field":{"name":"State","id":"f1"},"swimlane_field":{"name":"State","id":"f1"},)"
-            R"("estimation_field":{"name":"Estimation","id":"f2"},"color_coding_field":{"name":"State","id":"f1"},)"
-            R"("backlog":{"name":"Backlog","id":"q1"},"visible_for":{"name":"devs","id":"g1"},"updateable_by":{"name":"leads","id":"g2"}})");
+  EXPECT_EQ(
+      plan.body.dump(),
+      R"({"name":"Renamed","owner":{"id":"1-1"},"projects":[{"id":"0-1"},{"id":"0-2"}],)"
+      R"("columnSettings":{"field":{"id":"f1","$type":"CustomField"}},)"
+      R"("swimlaneSettings":{"$type":"AttributeBasedSwimlaneSettings","enabled":true,"field":{"id":"f1","$type":"CustomFilterField"}},)"
+      R"("sprintsSettings":{"disableSprints":false,"isExplicit":true},"estimationField":{"id":"f2"},)"
+      R"("colorCoding":{"$type":"FieldBasedColorCoding","prototype":{"id":"f1"}},"backlog":{"id":"q1"},)"
+      R"("visibleFor":{"id":"g1"},"visibleForProjectBased":false,"updateableBy":{"id":"g2"},"updateableByProjectBased":false})");
+  EXPECT_EQ(
+      plan.resolved.dump(),
+      R"({"owner":{"login":"ann","id":"1-1"},"projects":[{"shortName":"PROJ","id":"0-1"},{"shortName":"Alpha","id":"0-2"}],)"
+      R"("column_field":{"name":"State","id":"f1"},"swimlane_field":{"name":"State","id":"f1"},)"
+      R"("estimation_field":{"name":"Estimation","id":"f2"},"color_coding_field":{"name":"State","id":"f1"},)"
+      R"("backlog":{"name":"Backlog","id":"q1"},"visible_for":{"name":"devs","id":"g1"},"updateable_by":{"name":"leads","id":"g2"}})");
   ASSERT_EQ(plan.column_writes.size(), 1u);
-  EXPECT_EQ(plan.column_writes[0], (ColumnWrite{"c2", "Doing", Json::parse(R"({"wipLimit":{"min":1,"max":3}})")}));
+  EXPECT_EQ(plan.column_writes[0],
+            (ColumnWrite{"c2", "Doing", Json::parse(R"({"wipLimit":{"min":1,"max":3}})")}));
   EXPECT_EQ(plan.endpoint(), "POST /api/agiles/b1");
-  EXPECT_EQ(plan.column_endpoint(plan.column_writes[0]), "POST /api/agiles/b1/columnSettings/columns/c2");
+  EXPECT_EQ(plan.column_endpoint(plan.column_writes[0]),
+            "POST /api/agiles/b1/columnSettings/columns/c2");
   for (const auto& req : server.requests()) {
     EXPECT_EQ(req.method, "GET");
   }
@@ -362,7 +427,8 @@ TEST_P(UpdatePlanTest, OnlyTheNamedSettings) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdatePlanTest,
     ::testing::Values(
-        UpdateCase{"NothingGiven", [](auto&) {}, "", "nothing to update: pass at least one setting flag"},
+        UpdateCase{"NothingGiven", [](auto&) {}, "",
+                   "nothing to update: pass at least one setting flag"},
         UpdateCase{"BlankTextsCountAsAbsent",
                    [](auto& r) {
                      r.name = "  ";
@@ -375,7 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"sprintsSettings":{"disableSprints":true}})", ""},
         UpdateCase{"ExplicitSprintsAlone", [](auto& r) { r.explicit_sprints = false; },
                    R"({"sprintsSettings":{"isExplicit":false}})", ""},
-        UpdateCase{"NoSwimlanes", [](auto& r) { r.no_swimlanes = true; }, R"({"swimlaneSettings":null})", ""},
+        UpdateCase{"NoSwimlanes", [](auto& r) { r.no_swimlanes = true; },
+                   R"({"swimlaneSettings":null})", ""},
         UpdateCase{"ProjectColours", [](auto& r) { r.color_coding_project = true; },
                    R"({"colorCoding":{"$type":"ProjectBasedColorCoding"}})", ""},
         UpdateCase{"UnknownSavedSearch", [](auto& r) { r.backlog = "backlog"; }, "",
@@ -383,10 +450,15 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"AmbiguousSavedSearch", [](auto& r) { r.backlog = "Twin"; }, "",
                    "saved search 'Twin' is ambiguous: 2 candidates share that name (q2, q3); this "
                    "command will not guess which one you mean"},
-        UpdateCase{"UnknownOwner", [](auto& r) { r.owner = " ghost "; }, "", "user 'ghost' not found"},
-        UpdateCase{"UnknownGroup", [](auto& r) { r.visible_for = "Devs"; }, "", "group 'Devs' not found"},
-        UpdateCase{"WipColumnOtherCase", [](auto& r) { r.wip = {WipLimitArg{"doing", 1, 2}}; }, "",
-                   "column 'doing' not found on board 'B'; columns: Todo, Doing, Done"}),
+        UpdateCase{"UnknownOwner", [](auto& r) { r.owner = " ghost "; }, "",
+                   "user 'ghost' not found"},
+        UpdateCase{"UnknownGroup", [](auto& r) { r.visible_for = "Devs"; }, "",
+                   "group 'Devs' not found"},
+        UpdateCase{"WipColumnOtherCase",
+                   [](auto& r) {
+                     r.wip = {WipLimitArg{"doing", 1, 2}};
+                   },
+                   "", "column 'doing' not found on board 'B'; columns: Todo, Doing, Done"}),
     [](const auto& info) { return info.param.name; });
 
 struct ExclusiveCase {
@@ -395,7 +467,8 @@ struct ExclusiveCase {
   std::string error;
 };
 
-class ExclusiveSettingsTest : public BoardTest, public ::testing::WithParamInterface<ExclusiveCase> {};
+class ExclusiveSettingsTest : public BoardTest,
+                              public ::testing::WithParamInterface<ExclusiveCase> {};
 
 TEST_P(ExclusiveSettingsTest, RefusedBeforeAnyRead) {
   auto r = request_for("nope");

@@ -30,12 +30,14 @@ TEST_P(ParseProjectFieldTest, LenientFlattening) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseProjectFieldTest,
     ::testing::Values(
-        ParseCase{"Full",
-                  R"({"id":"pf","$type":"EnumProjectCustomField","canBeEmpty":true,"emptyFieldText":"none",
+        ParseCase{
+            "Full",
+            R"({"id":"pf","$type":"EnumProjectCustomField","canBeEmpty":true,"emptyFieldText":"none",
                       "field":{"id":"f1","name":"Prio","fieldType":{"id":"enum[1]","valueType":"enum"}},
                       "bundle":{"id":"b1","name":"Prios","$type":"EnumBundle"}})",
-                  {"pf", "EnumProjectCustomField", "Prio", "f1", "enum", "b1", "Prios", true, "none"}},
-        ParseCase{"NoBundle", R"({"id":"pf","field":{"name":"Due"}})",
+            {"pf", "EnumProjectCustomField", "Prio", "f1", "enum", "b1", "Prios", true, "none"}},
+        ParseCase{"NoBundle",
+                  R"({"id":"pf","field":{"name":"Due"}})",
                   {"pf", "", "Due", "", "", "", "", false, ""}},
         ParseCase{"WrongKinds",
                   R"({"id":7,"canBeEmpty":"yes","field":"Prio","bundle":{"id":null,"name":["x"]}})",
@@ -58,8 +60,9 @@ TEST_P(ResolveProjectFieldTest, ExactNameOnce) {
   serve_projects();
   server.on("GET", std::string(k_attached), Answer::json(200, c.attached));
   if (!c.error.empty()) {
-    EXPECT_EQ(api_error_of([&] { resolve_project_custom_field(client, "PROJ", c.field); }).message(),
-              c.error);
+    EXPECT_EQ(
+        api_error_of([&] { resolve_project_custom_field(client, "PROJ", c.field); }).message(),
+        c.error);
     return;
   }
   auto [project_id, field] = resolve_project_custom_field(client, "PROJ", c.field);
@@ -73,12 +76,14 @@ TEST_P(ResolveProjectFieldTest, ExactNameOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ResolveProjectFieldTest,
     ::testing::Values(
-        ResolveCase{"One", R"([{"id":"a","field":{"name":"Prio"}},{"id":"b","field":{"name":"Due"}}])",
+        ResolveCase{"One",
+                    R"([{"id":"a","field":{"name":"Prio"}},{"id":"b","field":{"name":"Due"}}])",
                     "Due", "b", ""},
         ResolveCase{"NoFields", "[]", "Due", "", "field 'Due' is not attached to project 'PROJ'"},
         ResolveCase{"OtherCase", R"([{"id":"a","field":{"name":"Due"}}])", "due", "",
                     "field 'due' is not attached to project 'PROJ'"},
-        ResolveCase{"Twice", R"([{"id":"a","field":{"name":"Due"}},{"id":"b","field":{"name":"Due"}}])",
+        ResolveCase{"Twice",
+                    R"([{"id":"a","field":{"name":"Due"}},{"id":"b","field":{"name":"Due"}}])",
                     "Due", "",
                     "field 'Due' is ambiguous on 'PROJ': 2 attachments share that name (a, b); "
                     "detach it from the web UI"}),
@@ -102,22 +107,26 @@ TEST_P(DetachFieldTest, DeletesThenProvesItIsGone) {
   if (c.error.empty()) {
     EXPECT_EQ(detach_project_custom_field(client, "0/1", field, "PROJ", "Due"), field);
   } else {
-    EXPECT_EQ(api_error_of([&] { detach_project_custom_field(client, "0/1", field, "PROJ", "Due"); })
-                  .message(),
+    EXPECT_EQ(api_error_of([&] {
+                detach_project_custom_field(client, "0/1", field, "PROJ", "Due");
+              }).message(),
               c.error);
   }
-  EXPECT_THAT(sent(), ElementsAre("DELETE /api/admin/projects/0%2F1/customFields/pf%201",
-                                  ::testing::StartsWith("GET /api/admin/projects/0%2F1/customFields?")));
+  EXPECT_THAT(sent(),
+              ElementsAre("DELETE /api/admin/projects/0%2F1/customFields/pf%201",
+                          ::testing::StartsWith("GET /api/admin/projects/0%2F1/customFields?")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DetachFieldTest,
     ::testing::Values(
         DetachCase{"Gone", {Answer::json(200, R"([{"id":"pf 2"}])")}, ""},
-        DetachCase{"StillAttached", {Answer::json(200, R"([{"id":"pf 1"}])")},
+        DetachCase{"StillAttached",
+                   {Answer::json(200, R"([{"id":"pf 1"}])")},
                    "field 'Due' was not detached from 'PROJ'; the API accepted the request but the "
                    "field is still attached"},
-        DetachCase{"RereadForbidden", {forbidden()},
+        DetachCase{"RereadForbidden",
+                   {forbidden()},
                    denied("reading the custom fields of project 'PROJ'", "Read Project")}),
     [](const auto& info) { return info.param.name; });
 
@@ -196,13 +205,18 @@ TEST_P(BundleFromInstancesTest, OneDistinctBundleOrRefusal) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BundleFromInstancesTest,
     ::testing::Values(
-        InferCase{"SameBundleTwice", {instance("A", "b1", "B1"), instance("B", "", ""), instance("C", "b1", "B1")},
-                  "b1", ""},
-        InferCase{"AllEmpty", {instance("A", "", ""), instance("B", "", "")}, "",
+        InferCase{"SameBundleTwice",
+                  {instance("A", "b1", "B1"), instance("B", "", ""), instance("C", "b1", "B1")},
+                  "b1",
+                  ""},
+        InferCase{"AllEmpty",
+                  {instance("A", "", ""), instance("B", "", "")},
+                  "",
                   "custom field 'Prio' is not attached to any project yet, so its bundle cannot be "
                   "inferred; pass --bundle <NAME_OR_ID>"},
         InferCase{"TwoBundlesFirstSeenOrder",
-                  {instance("A", "b2", "B2"), instance("B", "b1", "B1"), instance("C", "b2", "B2")}, "",
+                  {instance("A", "b2", "B2"), instance("B", "b1", "B1"), instance("C", "b2", "B2")},
+                  "",
                   "custom field 'Prio' is attached elsewhere with 2 different bundles (B2 (b2), B1 "
                   "(b1)); pass --bundle <NAME_OR_ID>"}),
     [](const auto& info) { return info.param.name; });
@@ -254,57 +268,63 @@ constexpr std::string_view k_prio_prototype =
 INSTANTIATE_TEST_SUITE_P(
     Table, PlanAttachTest,
     ::testing::Values(
-        PlanCase{"AlreadyAttachedWithoutBundle", R"([{"id":"a","field":{"name":"Prio"}}])", "[]", "[]",
-                 std::nullopt, std::nullopt, "",
-                 "field 'Prio' is already attached to 'PROJ' (bundle 'none')"},
-        PlanCase{"AmbiguousPrototype", "[]",
-                 R"([{"id":"f1","name":"Prio","fieldType":{"id":"enum[1]"}},{"id":"f9","name":"Prio","fieldType":{"id":"user[1]"}}])",
+        PlanCase{"AlreadyAttachedWithoutBundle", R"([{"id":"a","field":{"name":"Prio"}}])", "[]",
                  "[]", std::nullopt, std::nullopt, "",
-                 "custom field 'Prio' is ambiguous: 2 instance-level fields share that name (f1 "
-                 "(enum[1]), f9 (user[1])); this command will not guess which one to attach"},
+                 "field 'Prio' is already attached to 'PROJ' (bundle 'none')"},
+        PlanCase{
+            "AmbiguousPrototype", "[]",
+            R"([{"id":"f1","name":"Prio","fieldType":{"id":"enum[1]"}},{"id":"f9","name":"Prio","fieldType":{"id":"user[1]"}}])",
+            "[]", std::nullopt, std::nullopt, "",
+            "custom field 'Prio' is ambiguous: 2 instance-level fields share that name (f1 "
+            "(enum[1]), f9 (user[1])); this command will not guess which one to attach"},
         PlanCase{"UndefinedWithoutCreateType", "[]", "[]", "[]", std::nullopt, std::nullopt, "",
                  "custom field 'Prio' is not defined at the instance level; pass --create-type "
                  "<FIELD_TYPE> (e.g. enum[1]) to create the prototype first"},
         PlanCase{"NewEnumNeedsABundle", "[]", "[]", "[]", std::nullopt, std::string("enum[1]"), "",
                  "custom field 'Prio' is not attached to any project yet, so its bundle cannot be "
                  "inferred; pass --bundle <NAME_OR_ID>"},
-        PlanCase{"NewEnumWithBundle", "[]", "[]", "[]", std::string("Colors"), std::string("enum[1]"),
-                 R"({"$type":"EnumProjectCustomField","field":{"id":""},"canBeEmpty":true,"bundle":{"id":"bu1","$type":"EnumBundle"}})",
-                 ""},
+        PlanCase{
+            "NewEnumWithBundle", "[]", "[]", "[]", std::string("Colors"), std::string("enum[1]"),
+            R"({"$type":"EnumProjectCustomField","field":{"id":""},"canBeEmpty":true,"bundle":{"id":"bu1","$type":"EnumBundle"}})",
+            ""},
         PlanCase{"NewStringHasNoBundle", "[]", "[]", "[]", std::nullopt, std::string("string"),
                  R"({"$type":"SimpleProjectCustomField","field":{"id":""},"canBeEmpty":true})", ""},
         PlanCase{"NewUnsupportedType", "[]", "[]", "[]", std::nullopt, std::string("weird[1]"), "",
                  "custom field 'Prio' has the unsupported value type 'weird'"},
-        PlanCase{"InstanceTypeWinsAndBundleIsInferred", "[]", std::string(k_prio_prototype),
-                 R"([{"id":"i1","$type":"","bundle":{"id":""}},
+        PlanCase{
+            "InstanceTypeWinsAndBundleIsInferred", "[]", std::string(k_prio_prototype),
+            R"([{"id":"i1","$type":"","bundle":{"id":""}},
                      {"id":"i2","$type":"CustomEnumField","project":{"shortName":"A"},"bundle":{"id":"bu7","name":"Seven","$type":"EnumBundle"}}])",
-                 std::nullopt, std::nullopt,
-                 R"({"$type":"CustomEnumField","field":{"id":"f1"},"canBeEmpty":true,"bundle":{"id":"bu7","$type":""}})",
-                 ""},
-        PlanCase{"BundleIdBeatsName", "[]", std::string(k_prio_prototype), "[]", std::string("bu1"),
-                 std::nullopt,
-                 R"({"$type":"EnumProjectCustomField","field":{"id":"f1"},"canBeEmpty":true,"bundle":{"id":"bu1","$type":"EnumBundle"}})",
-                 ""},
-        PlanCase{"AmbiguousBundleName", "[]", std::string(k_prio_prototype), "[]", std::string("Twin"),
-                 std::nullopt, "",
+            std::nullopt, std::nullopt,
+            R"({"$type":"CustomEnumField","field":{"id":"f1"},"canBeEmpty":true,"bundle":{"id":"bu7","$type":""}})",
+            ""},
+        PlanCase{
+            "BundleIdBeatsName", "[]", std::string(k_prio_prototype), "[]", std::string("bu1"),
+            std::nullopt,
+            R"({"$type":"EnumProjectCustomField","field":{"id":"f1"},"canBeEmpty":true,"bundle":{"id":"bu1","$type":"EnumBundle"}})",
+            ""},
+        PlanCase{"AmbiguousBundleName", "[]", std::string(k_prio_prototype), "[]",
+                 std::string("Twin"), std::nullopt, "",
                  "bundle name 'Twin' is ambiguous: 2 'enum' bundles share it (bu3, bu4); pass the "
                  "bundle id instead"},
-        PlanCase{"AmbiguousNameGivenAsId", "[]", std::string(k_prio_prototype), "[]", std::string("bu4"),
-                 std::nullopt,
-                 R"({"$type":"EnumProjectCustomField","field":{"id":"f1"},"canBeEmpty":true,"bundle":{"id":"bu4","$type":"EnumBundle"}})",
-                 ""},
+        PlanCase{
+            "AmbiguousNameGivenAsId", "[]", std::string(k_prio_prototype), "[]", std::string("bu4"),
+            std::nullopt,
+            R"({"$type":"EnumProjectCustomField","field":{"id":"f1"},"canBeEmpty":true,"bundle":{"id":"bu4","$type":"EnumBundle"}})",
+            ""},
         PlanCase{"UnknownBundle", "[]", std::string(k_prio_prototype), "[]", std::string("colors"),
                  std::nullopt, "",
                  "bundle 'colors' not found among the 'enum' bundles; available: Colors, bu1, "
                  "Twin, Twin"},
         PlanCase{"DateFieldRefusesBundle", "[]",
-                 R"([{"id":"f1","name":"Prio","fieldType":{"id":"date","valueType":"date"}}])", "[]",
-                 std::string("Colors"), std::nullopt, "",
+                 R"([{"id":"f1","name":"Prio","fieldType":{"id":"date","valueType":"date"}}])",
+                 "[]", std::string("Colors"), std::nullopt, "",
                  "custom field 'Prio' is a 'date' field, which has no bundle; drop --bundle"},
         PlanCase{"DateFieldWithoutBundle", "[]",
-                 R"([{"id":"f1","name":"Prio","fieldType":{"id":"date","valueType":"date"}}])", "[]",
-                 std::nullopt, std::nullopt,
-                 R"({"$type":"SimpleProjectCustomField","field":{"id":"f1"},"canBeEmpty":true})", ""}),
+                 R"([{"id":"f1","name":"Prio","fieldType":{"id":"date","valueType":"date"}}])",
+                 "[]", std::nullopt, std::nullopt,
+                 R"({"$type":"SimpleProjectCustomField","field":{"id":"f1"},"canBeEmpty":true})",
+                 ""}),
     [](const auto& info) { return info.param.name; });
 
 AttachFieldPlan new_field_plan() {
@@ -321,10 +341,15 @@ AttachFieldPlan new_field_plan() {
 }
 
 TEST_F(AdminTest, AttachCreatesThePrototypeFirst) {
-  server.on("POST", std::string(k_prototypes),
-            Answer::json(200, R"({"id":"f5","name":"Prio","fieldType":{"id":"enum[1]","valueType":"enum"}})"));
-  server.on("POST", std::string(k_attached),
-            Answer::json(200, R"({"id":"pf","$type":"EnumProjectCustomField","field":{"id":"f5","name":"Prio"}})"));
+  server.on(
+      "POST", std::string(k_prototypes),
+      Answer::json(200,
+                   R"({"id":"f5","name":"Prio","fieldType":{"id":"enum[1]","valueType":"enum"}})"));
+  server.on(
+      "POST", std::string(k_attached),
+      Answer::json(
+          200,
+          R"({"id":"pf","$type":"EnumProjectCustomField","field":{"id":"f5","name":"Prio"}})"));
   auto attached = attach_project_custom_field(client, new_field_plan());
   EXPECT_EQ(attached.id, "pf");
   EXPECT_EQ(attached.field_id, "f5");
@@ -335,8 +360,9 @@ TEST_F(AdminTest, AttachCreatesThePrototypeFirst) {
                           "emptyFieldText,field(id,name,fieldType(id,valueType)),bundle(id,name,$"
                           "type)"));
   EXPECT_EQ(only("POST", k_prototypes).body, R"({"name":"Prio","fieldType":{"id":"enum[1]"}})");
-  EXPECT_EQ(only("POST", k_attached).body,
-            R"({"$type":"EnumProjectCustomField","field":{"id":"f5"},"canBeEmpty":false,"bundle":{"id":"bu1","$type":"EnumBundle"}})");
+  EXPECT_EQ(
+      only("POST", k_attached).body,
+      R"({"$type":"EnumProjectCustomField","field":{"id":"f5"},"canBeEmpty":false,"bundle":{"id":"bu1","$type":"EnumBundle"}})");
 }
 
 TEST_F(AdminTest, AttachStopsWhenTheCreatedPrototypeHasNoId) {

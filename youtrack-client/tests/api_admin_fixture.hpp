@@ -22,12 +22,13 @@ inline Json user_json(std::string_view id, std::string_view login) {
   return Json{{"id", id}, {"login", login}, {"fullName", fmt::format("{} Full", login)}};
 }
 
-inline Answer forbidden() { return Answer::json(403, R"({"error":"Forbidden"})"); }
+inline Answer forbidden() {
+  return Answer::json(403, R"({"error":"Forbidden"})");
+}
 
 inline std::string denied(std::string_view action, std::string_view permission) {
-  return fmt::format(
-      "permission denied: {} requires the '{}' permission for your YouTrack account", action,
-      permission);
+  return fmt::format("permission denied: {} requires the '{}' permission for your YouTrack account",
+                     action, permission);
 }
 
 class AdminTest : public ApiTest {

@@ -20,7 +20,8 @@ namespace {
 using Server = tix_test::FakeServer;
 
 void projects(Server& s) {
-  s.on("GET", "/api/admin/projects", Answer::json(200, Json::array({project_json("0-1", "PROJ")}).dump()));
+  s.on("GET", "/api/admin/projects",
+       Answer::json(200, Json::array({project_json("0-1", "PROJ")}).dump()));
 }
 void ann(Server& s) {
   s.on("GET", "/api/users/ann", Answer::json(200, user_json("1-1", "ann").dump()));
@@ -33,8 +34,11 @@ void assignments(Server& s, std::string list) {
 }
 void board(Server& s) {
   s.on("GET", "/api/agiles", Answer::json(200, R"([{"id":"b1","name":"B"}])"));
-  s.on("GET", "/api/agiles/b1",
-       Answer::json(200, R"({"id":"b1","name":"B","columnSettings":{"id":"cs","columns":[{"id":"c1","presentation":"Doing"}]}})"));
+  s.on(
+      "GET", "/api/agiles/b1",
+      Answer::json(
+          200,
+          R"({"id":"b1","name":"B","columnSettings":{"id":"cs","columns":[{"id":"c1","presentation":"Doing"}]}})"));
   s.on("GET", "/api/agiles/b1/projects", Answer::json(200, "[]"));
   s.on("GET", "/api/agiles/b1/sprints", Answer::json(200, "[]"));
 }
@@ -96,15 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
         PermissionCase{"ReadTeam", projects, "GET", "/api/admin/projects/0-1/team",
                        [](const auto& c) { get_project_team(c, "PROJ"); },
                        "reading the team of project 'PROJ'", "Read Project"},
-        PermissionCase{"ChangeTeam",
-                       [](Server& s) {
-                         projects(s);
-                         ann(s);
-                         s.on("GET", "/api/admin/projects/0-1/team/ownUsers", Answer::json(200, "[]"));
-                       },
-                       "POST", "/api/admin/projects/0-1/team",
-                       [](const auto& c) { add_project_team_member(c, "PROJ", TeamMember::user("ann")); },
-                       "changing the team of project 'PROJ'", "Update Project"},
+        PermissionCase{
+            "ChangeTeam",
+            [](Server& s) {
+              projects(s);
+              ann(s);
+              s.on("GET", "/api/admin/projects/0-1/team/ownUsers", Answer::json(200, "[]"));
+            },
+            "POST", "/api/admin/projects/0-1/team",
+            [](const auto& c) { add_project_team_member(c, "PROJ", TeamMember::user("ann")); },
+            "changing the team of project 'PROJ'", "Update Project"},
         PermissionCase{"ReadAssignments", projects, "GET", "/api/assignedRoles",
                        [](const auto& c) { list_project_assigned_roles(c, "PROJ"); },
                        "reading the role assignments of project 'PROJ'", "Read Project"},
@@ -113,21 +118,30 @@ INSTANTIATE_TEST_SUITE_P(
                          projects(s);
                          ann(s);
                          roles(s);
-                         s.on("GET", "/api/assignedRoles?fields=" + std::string(k_assigned_role_fields) + "&$top=100&$skip=0",
+                         s.on("GET",
+                              "/api/assignedRoles?fields=" + std::string(k_assigned_role_fields) +
+                                  "&$top=100&$skip=0",
                               Answer::json(200, "[]"));
                        },
                        "POST", "/api/assignedRoles",
-                       [](const auto& c) { grant_project_role(c, "PROJ", TeamMember::user("ann"), "Developer"); },
-                       "granting a role on project 'PROJ'", "Update Project"},
-        PermissionCase{"RevokeRole",
-                       [](Server& s) {
-                         projects(s);
-                         ann(s);
-                         assignments(s, R"([{"id":"a 1","role":{"id":"r1","name":"Developer"},"holder":{"id":"1-1"},"scope":{"project":{"id":"0-1","shortName":"PROJ"}}}])");
+                       [](const auto& c) {
+                         grant_project_role(c, "PROJ", TeamMember::user("ann"), "Developer");
                        },
-                       "DELETE", "/api/assignedRoles/a%201",
-                       [](const auto& c) { revoke_project_role(c, "PROJ", TeamMember::user("ann"), "Developer"); },
-                       "revoking a role on project 'PROJ'", "Update Project"},
+                       "granting a role on project 'PROJ'", "Update Project"},
+        PermissionCase{
+            "RevokeRole",
+            [](Server& s) {
+              projects(s);
+              ann(s);
+              assignments(
+                  s,
+                  R"([{"id":"a 1","role":{"id":"r1","name":"Developer"},"holder":{"id":"1-1"},"scope":{"project":{"id":"0-1","shortName":"PROJ"}}}])");
+            },
+            "DELETE", "/api/assignedRoles/a%201",
+            [](const auto& c) {
+              revoke_project_role(c, "PROJ", TeamMember::user("ann"), "Developer");
+            },
+            "revoking a role on project 'PROJ'", "Update Project"},
         PermissionCase{"ReadProjectFields", projects, "GET", "/api/admin/projects/0-1/customFields",
                        [](const auto& c) { list_project_custom_fields(c, "PROJ"); },
                        "reading the custom fields of project 'PROJ'", "Read Project"},
@@ -138,14 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
                          detach_project_custom_field(c, "0-1", f, "PROJ", "F");
                        },
                        "detaching a custom field from project 'PROJ'", "Update Project"},
-        PermissionCase{"CreatePrototype", k_none, "POST", "/api/admin/customFieldSettings/customFields",
+        PermissionCase{"CreatePrototype", k_none, "POST",
+                       "/api/admin/customFieldSettings/customFields",
                        [](const auto& c) { attach_project_custom_field(c, attach_plan("string")); },
                        "creating the instance-level custom field 'F'", "Update Project"},
-        PermissionCase{"AttachField", k_none, "POST", "/api/admin/projects/0-1/customFields",
-                       [](const auto& c) { attach_project_custom_field(c, attach_plan(std::nullopt)); },
-                       "attaching a custom field to project 'PROJ'", "Update Project"},
+        PermissionCase{
+            "AttachField", k_none, "POST", "/api/admin/projects/0-1/customFields",
+            [](const auto& c) { attach_project_custom_field(c, attach_plan(std::nullopt)); },
+            "attaching a custom field to project 'PROJ'", "Update Project"},
         PermissionCase{"CreateBoard", k_none, "POST", "/api/agiles",
-                       [](const auto& c) { create_board(c, CreateBoardPlan{"B", "1", "me", {"0-1"}, {"PROJ"}, {}}); },
+                       [](const auto& c) {
+                         create_board(c, CreateBoardPlan{"B", "1", "me", {"0-1"}, {"PROJ"}, {}});
+                       },
                        "creating board 'B'", "Update Project"},
         PermissionCase{"DeleteBoard", k_none, "DELETE", "/api/agiles/b1",
                        [](const auto& c) { delete_board(c, "B", "b1"); }, "deleting board 'B'",
@@ -177,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const auto& c) { list_projects(c); }, "", ""},
         PermissionCase{"TeamLists",
                        [](Server& s) {
-                         s.on("GET", "/api/admin/projects/0-1/team", Answer::json(200, R"({"id":"t"})"));
+                         s.on("GET", "/api/admin/projects/0-1/team",
+                              Answer::json(200, R"({"id":"t"})"));
                        },
                        "GET", "/api/admin/projects/0-1/team/ownUsers",
                        [](const auto& c) { project_team_by_id(c, "0-1", "PROJ"); }, "", ""},
@@ -189,9 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const auto& c) { list_project_vcs_processors(c, "PROJ"); }, "", ""},
         PermissionCase{"Boards", k_none, "GET", "/api/agiles",
                        [](const auto& c) { list_boards(c); }, "", ""},
-        PermissionCase{"CreateSprint", board, "POST", "/api/agiles/b1/sprints",
-                       [](const auto& c) { create_sprint(c, "B", "S1", std::nullopt, std::nullopt); },
-                       "", ""}),
+        PermissionCase{
+            "CreateSprint", board, "POST", "/api/agiles/b1/sprints",
+            [](const auto& c) { create_sprint(c, "B", "S1", std::nullopt, std::nullopt); }, "",
+            ""}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

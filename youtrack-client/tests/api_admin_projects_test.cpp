@@ -54,8 +54,7 @@ class RefusedProjectPlanTest : public AdminTest,
 TEST_P(RefusedProjectPlanTest, RefusesBeforeAnyRequest) {
   const auto& c = GetParam();
   auto error = api_error_of([&] {
-    plan_create_project(client, c.key, c.project_name, std::nullopt, std::nullopt,
-                        c.template_name);
+    plan_create_project(client, c.key, c.project_name, std::nullopt, std::nullopt, c.template_name);
   });
   EXPECT_EQ(error.kind(), ApiErrorKind::Invalid);
   EXPECT_EQ(error.message(), c.error);
@@ -84,14 +83,15 @@ TEST_F(AdminTest, ProjectPlanTrimsLowersTemplateAndUsesSignedInLeader) {
   EXPECT_EQ(plan.template_name, "kanban");
   EXPECT_EQ(plan.endpoint(), "POST /api/admin/projects?template=kanban");
   EXPECT_EQ(plan.body().dump(), R"({"shortName":"NEW","name":"New one","leader":{"id":"1-9"}})");
-  EXPECT_THAT(sent(), ElementsAre(k_list, "GET /api/users/me?fields=id,login,fullName,email,banned"));
+  EXPECT_THAT(sent(),
+              ElementsAre(k_list, "GET /api/users/me?fields=id,login,fullName,email,banned"));
 }
 
 TEST_F(AdminTest, ProjectPlanWithNamedLeaderAndDescription) {
   serve_projects();
   serve_user("ann", "1-3");
-  auto plan = plan_create_project(client, "NEW", "New", std::string(" Text "),
-                                  std::string(" ann "), std::string(""));
+  auto plan = plan_create_project(client, "NEW", "New", std::string(" Text "), std::string(" ann "),
+                                  std::string(""));
   EXPECT_EQ(plan.template_name, std::nullopt);
   EXPECT_EQ(plan.endpoint(), "POST /api/admin/projects");
   EXPECT_EQ(plan.body().dump(),
@@ -114,8 +114,7 @@ TEST_F(AdminTest, ProjectPlanRefusesTakenKeyAndUnknownLeader) {
 }
 
 TEST_F(AdminTest, CreateProjectSendsTemplateAsQueryAndTrustsAnswer) {
-  server.on("POST", "/api/admin/projects",
-            Answer::json(200, project_json("0-7", "NEW").dump()));
+  server.on("POST", "/api/admin/projects", Answer::json(200, project_json("0-7", "NEW").dump()));
   CreateProjectPlan plan{"NEW", "New", "", "1-9", "boss", std::string("scrum")};
   EXPECT_EQ(create_project(client, plan).id, "0-7");
   auto r = only("POST", "/api/admin/projects");
@@ -170,13 +169,17 @@ TEST_P(ProjectStatesTest, FirstStateFieldWithValues) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ProjectStatesTest,
     ::testing::Values(
-        StatesCase{"NoStateField", R"([{"field":{"name":"Priority"},"bundle":{"values":[{"name":"A"}]}}])", {}},
+        StatesCase{"NoStateField",
+                   R"([{"field":{"name":"Priority"},"bundle":{"values":[{"name":"A"}]}}])",
+                   {}},
         StatesCase{"FirstWithValuesWins",
                    R"([{"field":{"name":"State"},"bundle":{}},
                        {"field":{"name":"State"},"bundle":{"values":[{"name":"Open"},{"name":"Done","isResolved":true}]}},
                        {"field":{"name":"State"},"bundle":{"values":[{"name":"Late"}]}}])",
                    {"Open", "Done"}},
-        StatesCase{"CaseSensitive", R"([{"field":{"name":"state"},"bundle":{"values":[{"name":"x"}]}}])", {}},
+        StatesCase{"CaseSensitive",
+                   R"([{"field":{"name":"state"},"bundle":{"values":[{"name":"x"}]}}])",
+                   {}},
         StatesCase{"EmptyValues", R"([{"field":{"name":"State"},"bundle":{"values":[]}}])", {}}),
     [](const auto& info) { return info.param.name; });
 

@@ -24,15 +24,16 @@ TEST_P(SprintBodyTest, OnlyGivenValuesInOrder) {
   EXPECT_EQ(build_sprint_body(c.sprint_name, c.start, c.finish).dump(), c.body);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SprintBodyTest,
-    ::testing::Values(BodyCase{"Nothing", std::nullopt, std::nullopt, std::nullopt, "{}"},
-                      BodyCase{"FinishOnly", std::nullopt, std::nullopt, 1700000000000,
-                               R"({"finish":1700000000000})"},
-                      BodyCase{"NameAndStart", std::string("S"), -5, std::nullopt,
-                               R"({"name":"S","start":-5})"},
-                      BodyCase{"All", std::string(""), 1, 2, R"({"name":"","start":1,"finish":2})"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, SprintBodyTest,
+                         ::testing::Values(BodyCase{"Nothing", std::nullopt, std::nullopt,
+                                                    std::nullopt, "{}"},
+                                           BodyCase{"FinishOnly", std::nullopt, std::nullopt,
+                                                    1700000000000, R"({"finish":1700000000000})"},
+                                           BodyCase{"NameAndStart", std::string("S"), -5,
+                                                    std::nullopt, R"({"name":"S","start":-5})"},
+                                           BodyCase{"All", std::string(""), 1, 2,
+                                                    R"({"name":"","start":1,"finish":2})"}),
+                         [](const auto& info) { return info.param.name; });
 
 constexpr std::string_view k_sprint_answer =
     R"({"id":"s9","name":"x","isCurrent":false,"archived":false})";
@@ -41,10 +42,14 @@ class SprintTest : public AdminTest {
  protected:
   SprintTest() {
     server.on("GET", "/api/agiles", Answer::json(200, R"([{"id":"b 1","name":"B"}])"));
-    server.on("GET", "/api/agiles/b%201/sprints",
-              Answer::json(200, R"([{"id":"s1","name":"Sprint 1"},{"id":"s2","name":"Twin"},{"id":"s3","name":"Twin"}])"));
+    server.on(
+        "GET", "/api/agiles/b%201/sprints",
+        Answer::json(
+            200,
+            R"([{"id":"s1","name":"Sprint 1"},{"id":"s2","name":"Twin"},{"id":"s3","name":"Twin"}])"));
     server.on("POST", "/api/agiles/b%201/sprints", Answer::json(200, std::string(k_sprint_answer)));
-    server.on("POST", "/api/agiles/b%201/sprints/s2", Answer::json(200, std::string(k_sprint_answer)));
+    server.on("POST", "/api/agiles/b%201/sprints/s2",
+              Answer::json(200, std::string(k_sprint_answer)));
     server.on("POST", "/api/commands", Answer::json(200, "{}"));
   }
 };
@@ -57,7 +62,8 @@ TEST_F(SprintTest, ListResolvesTheBoardByExactName) {
 TEST_F(SprintTest, CreateSendsTheNameAsGiven) {
   EXPECT_EQ(create_sprint(client, "B", " Sprint 2 ", 10, std::nullopt).id, "s9");
   auto post = only("POST", "/api/agiles/b%201/sprints");
-  EXPECT_EQ(post.target, "/api/agiles/b%201/sprints?fields=id,name,isCurrent,start,finish,archived");
+  EXPECT_EQ(post.target,
+            "/api/agiles/b%201/sprints?fields=id,name,isCurrent,start,finish,archived");
   EXPECT_EQ(post.body, R"({"name":" Sprint 2 ","start":10})");
 }
 
@@ -97,17 +103,18 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const auto& c) { create_sprint(c, "B", " \t", std::nullopt, std::nullopt); },
                     ApiErrorKind::Invalid, "sprint name is required", false},
         RefusalCase{"UpdateWithoutChange",
-                    [](const auto& c) { update_sprint(c, "B", "Twin", std::nullopt, std::nullopt, std::nullopt); },
+                    [](const auto& c) {
+                      update_sprint(c, "B", "Twin", std::nullopt, std::nullopt, std::nullopt);
+                    },
                     ApiErrorKind::Invalid,
                     "nothing to update: pass at least one of --name, --start, --finish", false},
-        RefusalCase{"SprintOtherCase",
-                    [](const auto& c) { update_sprint(c, "B", "sprint 1", std::nullopt, 1, std::nullopt); },
-                    ApiErrorKind::SprintNotFound, "sprint 'sprint 1' not found on board 'B'", true},
-        RefusalCase{"BlankBoard",
-                    [](const auto& c) { set_issues_sprint(c, {"P-1"}, " ", "S"); },
+        RefusalCase{
+            "SprintOtherCase",
+            [](const auto& c) { update_sprint(c, "B", "sprint 1", std::nullopt, 1, std::nullopt); },
+            ApiErrorKind::SprintNotFound, "sprint 'sprint 1' not found on board 'B'", true},
+        RefusalCase{"BlankBoard", [](const auto& c) { set_issues_sprint(c, {"P-1"}, " ", "S"); },
                     ApiErrorKind::Invalid, "board name is required", false},
-        RefusalCase{"BlankSprint",
-                    [](const auto& c) { set_issues_sprint(c, {"P-1"}, "B", ""); },
+        RefusalCase{"BlankSprint", [](const auto& c) { set_issues_sprint(c, {"P-1"}, "B", ""); },
                     ApiErrorKind::Invalid, "sprint name is required", false},
         RefusalCase{"NoIssue", [](const auto& c) { set_issues_sprint(c, {}, "B", "S"); },
                     ApiErrorKind::Invalid, "at least one issue id is required", false}),
@@ -116,8 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SprintTest, SettingTheSprintOfThreeIssuesIsOneCommand) {
   set_issues_sprint(client, {"P-1", "P-2", "Q-3"}, "Team Board", "Sprint 4");
   EXPECT_THAT(sent(), ElementsAre("POST /api/commands"));
-  EXPECT_EQ(body_of(only("POST", "/api/commands")),
-            Json::parse(R"({"query":"Board {Team Board} {Sprint 4}","issues":[{"idReadable":"P-1"},{"idReadable":"P-2"},{"idReadable":"Q-3"}]})"));
+  EXPECT_EQ(
+      body_of(only("POST", "/api/commands")),
+      Json::parse(
+          R"({"query":"Board {Team Board} {Sprint 4}","issues":[{"idReadable":"P-1"},{"idReadable":"P-2"},{"idReadable":"Q-3"}]})"));
 }
 
 }  // namespace

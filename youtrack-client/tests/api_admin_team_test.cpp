@@ -34,8 +34,9 @@ class TeamTest : public AdminTest {
                      std::string groups_after) {
     server.on("GET", std::string(k_own),
               {Answer::json(200, std::move(own_before)), Answer::json(200, std::move(own_after))});
-    server.on("GET", std::string(k_groups), {Answer::json(200, std::move(groups_before)),
-                                             Answer::json(200, std::move(groups_after))});
+    server.on(
+        "GET", std::string(k_groups),
+        {Answer::json(200, std::move(groups_before)), Answer::json(200, std::move(groups_after))});
   }
 };
 
@@ -63,12 +64,18 @@ TEST_F(TeamTest, AddingAUserPostsDirectUsersPlusOneInOrder) {
           "GET /api/admin/projects?fields=id,shortName,name,description,archived,leader(id,login,"
           "fullName,email,banned)&$top=100&$skip=0",
           "GET /api/users/ann?fields=id,login,fullName,email,banned",
-          "GET /api/admin/projects/0-1/team/ownUsers?fields=id,login,fullName,email,banned&$top=100&$skip=0",
+          "GET "
+          "/api/admin/projects/0-1/team/"
+          "ownUsers?fields=id,login,fullName,email,banned&$top=100&$skip=0",
           "POST /api/admin/projects/0-1/team?fields=id,name,ringId,usersCount",
           "GET /api/admin/projects/0-1/team?fields=id,name,ringId,usersCount",
-          "GET /api/admin/projects/0-1/team/ownUsers?fields=id,login,fullName,email,banned&$top=100&$skip=0",
+          "GET "
+          "/api/admin/projects/0-1/team/"
+          "ownUsers?fields=id,login,fullName,email,banned&$top=100&$skip=0",
           "GET /api/admin/projects/0-1/team/groups?fields=id,$type,name,ringId&$top=100&$skip=0",
-          "GET /api/admin/projects/0-1/team/users?fields=id,login,fullName,email,banned&$top=100&$skip=0"));
+          "GET "
+          "/api/admin/projects/0-1/team/"
+          "users?fields=id,login,fullName,email,banned&$top=100&$skip=0"));
 }
 
 TEST_F(TeamTest, RemovingTheLastDirectUserPostsAnEmptyList) {
@@ -170,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TeamTest, NonJsonAnswerToThePostIsADecodeErrorWithoutReadBack) {
   serve_members("[]", "[]", "[]", "[]");
   server.on("POST", std::string(k_team), Answer::text(200, "ok"));
-  auto error = api_error_of([&] { add_project_team_member(client, "PROJ", TeamMember::user("ann")); });
+  auto error =
+      api_error_of([&] { add_project_team_member(client, "PROJ", TeamMember::user("ann")); });
   EXPECT_EQ(error.kind(), ApiErrorKind::Client);
   EXPECT_THAT(error.message(), ::testing::StartsWith("decode response from "));
   EXPECT_TRUE(server.requests_to("GET", k_team).empty());
@@ -250,9 +258,9 @@ TEST_P(GrantRoleTest, PostsRoleHolderAndProjectScope) {
   const auto& c = GetParam();
   serve_assignments(c.assignments);
   if (!c.error.empty()) {
-    EXPECT_EQ(api_error_of([&] { grant_project_role(client, "PROJ", c.member, "Developer"); })
-                  .message(),
-              c.error);
+    EXPECT_EQ(
+        api_error_of([&] { grant_project_role(client, "PROJ", c.member, "Developer"); }).message(),
+        c.error);
     EXPECT_TRUE(server.requests_to("POST", k_assigned).empty());
     return;
   }
@@ -263,18 +271,28 @@ TEST_P(GrantRoleTest, PostsRoleHolderAndProjectScope) {
 INSTANTIATE_TEST_SUITE_P(
     Table, GrantRoleTest,
     ::testing::Values(
-        GrantCase{"User", TeamMember::user("ann"), {},
-                  R"({"role":{"id":"r1"},"holder":{"id":"1-1","$type":"User"},"scope":{"$type":"ProjectScope","project":{"id":"0-1"}}})",
-                  ""},
-        GrantCase{"GroupKeepsItsType", TeamMember::group("devs"), {},
-                  R"({"role":{"id":"r1"},"holder":{"id":"g1","$type":"UserGroup"},"scope":{"$type":"ProjectScope","project":{"id":"0-1"}}})",
-                  ""},
-        GrantCase{"HeldOnAnotherProject", TeamMember::user("ann"),
-                  {assignment("a1", "r1", "Developer", "1-1", "0-2")},
-                  R"({"role":{"id":"r1"},"holder":{"id":"1-1","$type":"User"},"scope":{"$type":"ProjectScope","project":{"id":"0-1"}}})",
-                  ""},
-        GrantCase{"AlreadyHeld", TeamMember::user("ann"),
-                  {assignment("a1", "r1", "Developer", "1-1", "0-1")}, "",
+        GrantCase{
+            "User",
+            TeamMember::user("ann"),
+            {},
+            R"({"role":{"id":"r1"},"holder":{"id":"1-1","$type":"User"},"scope":{"$type":"ProjectScope","project":{"id":"0-1"}}})",
+            ""},
+        GrantCase{
+            "GroupKeepsItsType",
+            TeamMember::group("devs"),
+            {},
+            R"({"role":{"id":"r1"},"holder":{"id":"g1","$type":"UserGroup"},"scope":{"$type":"ProjectScope","project":{"id":"0-1"}}})",
+            ""},
+        GrantCase{
+            "HeldOnAnotherProject",
+            TeamMember::user("ann"),
+            {assignment("a1", "r1", "Developer", "1-1", "0-2")},
+            R"({"role":{"id":"r1"},"holder":{"id":"1-1","$type":"User"},"scope":{"$type":"ProjectScope","project":{"id":"0-1"}}})",
+            ""},
+        GrantCase{"AlreadyHeld",
+                  TeamMember::user("ann"),
+                  {assignment("a1", "r1", "Developer", "1-1", "0-1")},
+                  "",
                   "user 'ann' already holds the 'Developer' role on 'PROJ'"}),
     [](const auto& info) { return info.param.name; });
 

@@ -29,9 +29,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FromProjectCase{"NoPlugins", R"({"id":"0-1"})", 0},
         FromProjectCase{"NoSettings", R"({"plugins":{}})", 0},
-        FromProjectCase{"NotAnArray", R"({"plugins":{"vcsIntegrationSettings":{"processors":{}}}})", 0},
+        FromProjectCase{"NotAnArray", R"({"plugins":{"vcsIntegrationSettings":{"processors":{}}}})",
+                        0},
         FromProjectCase{"PluginsNotAnObject", R"({"plugins":[]})", 0},
-        FromProjectCase{"Two", R"({"plugins":{"vcsIntegrationSettings":{"processors":[{},{}]}}})", 2}),
+        FromProjectCase{"Two", R"({"plugins":{"vcsIntegrationSettings":{"processors":[{},{}]}}})",
+                        2}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ParseVcsProcessorTest, LenientMembers) {
@@ -40,19 +42,21 @@ TEST(ParseVcsProcessorTest, LenientMembers) {
           "committers":"x","server":{"id":"s1","url":"https://git"}})"));
   EXPECT_EQ(full, (models::VcsProcessor{"v1", "GiteaChangesProcessor", true, "o/r", "+:*", "x",
                                         "https://git", "s1"}));
-  auto odd = parse_vcs_processor(Json::parse(R"({"id":"v2","enabled":"yes","committers":{"a":1}})"));
+  auto odd =
+      parse_vcs_processor(Json::parse(R"({"id":"v2","enabled":"yes","committers":{"a":1}})"));
   EXPECT_EQ(odd, (models::VcsProcessor{"v2", "", false, "", "", "", "", ""}));
 }
 
 TEST(VcsEntryTest, ReferencesAndFullEntries) {
   EXPECT_EQ(processor_ref({"v1", "", true}).dump(), R"({"id":"v1"})");
   EXPECT_EQ(processor_ref({"v1", "T", true}).dump(), R"({"id":"v1","$type":"T"})");
-  EXPECT_EQ(build_vcs_processor_body("T", "s1", "p", "b", false).dump(),
-            R"({"$type":"T","server":{"id":"s1"},"path":"p","branchSpecification":"b","enabled":false})");
-  EXPECT_EQ(build_vcs_processor_body(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                     std::nullopt)
-                .dump(),
-            "{}");
+  EXPECT_EQ(
+      build_vcs_processor_body("T", "s1", "p", "b", false).dump(),
+      R"({"$type":"T","server":{"id":"s1"},"path":"p","branchSpecification":"b","enabled":false})");
+  EXPECT_EQ(
+      build_vcs_processor_body(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt)
+          .dump(),
+      "{}");
 }
 
 std::string project_with(std::string processors) {
@@ -67,11 +71,15 @@ class VcsTest : public AdminTest {
  protected:
   VcsTest() {
     serve_projects();
-    server.on("GET", "/api/admin/vcsServers",
-              Answer::json(200, R"([{"id":"s0","url":"https://other"},{"id":"s1","url":"https://git.example/"}])"));
+    server.on(
+        "GET", "/api/admin/vcsServers",
+        Answer::json(
+            200,
+            R"([{"id":"s0","url":"https://other"},{"id":"s1","url":"https://git.example/"}])"));
   }
   void serve_current(std::string processors) {
-    server.on("GET", std::string(k_project), Answer::json(200, project_with(std::move(processors))));
+    server.on("GET", std::string(k_project),
+              Answer::json(200, project_with(std::move(processors))));
   }
   void answer_post(std::string processors) {
     server.on("POST", std::string(k_settings),
@@ -96,8 +104,9 @@ TEST_F(VcsTest, CreateOnAnEmptyProjectPostsOneFullEntry) {
   auto created = create_project_vcs_processor(client, "PROJ", "https://git.example", " o/r ",
                                               std::nullopt, true);
   EXPECT_EQ(created.id, "v9");
-  EXPECT_EQ(posted().dump(),
-            R"({"processors":[{"$type":"GiteaChangesProcessor","server":{"id":"s1"},"path":" o/r ","enabled":true}]})");
+  EXPECT_EQ(
+      posted().dump(),
+      R"({"processors":[{"$type":"GiteaChangesProcessor","server":{"id":"s1"},"path":" o/r ","enabled":true}]})");
   EXPECT_EQ(only("POST", k_settings).target,
             "/api/admin/projects/0-1/plugins/vcsIntegrationSettings?fields=processors(id,$type,"
             "enabled,path,branchSpecification,committers,server(id,url))");
@@ -109,8 +118,9 @@ TEST_F(VcsTest, CreatePostsCurrentProcessorsAsReferencesAndFindsTheNewOne) {
   auto created = create_project_vcs_processor(client, "PROJ", "https://git.example//", "c",
                                               std::string("+:main"), false);
   EXPECT_EQ(created.id, "v3");
-  EXPECT_EQ(posted().dump(),
-            R"({"processors":[{"id":"v1","$type":"GiteaChangesProcessor"},{"id":"v2"},{"$type":"GiteaChangesProcessor","server":{"id":"s1"},"path":"c","branchSpecification":"+:main","enabled":false}]})");
+  EXPECT_EQ(
+      posted().dump(),
+      R"({"processors":[{"id":"v1","$type":"GiteaChangesProcessor"},{"id":"v2"},{"$type":"GiteaChangesProcessor","server":{"id":"s1"},"path":"c","branchSpecification":"+:main","enabled":false}]})");
 }
 
 struct CreateRefusalCase {
@@ -130,7 +140,8 @@ TEST_P(CreateVcsRefusalTest, Refused) {
   serve_current(R"([{"id":"v1"}])");
   answer_post(c.answered);
   EXPECT_EQ(api_error_of([&] {
-              create_project_vcs_processor(client, "PROJ", c.server_url, c.path, std::nullopt, true);
+              create_project_vcs_processor(client, "PROJ", c.server_url, c.path, std::nullopt,
+                                           true);
             }).message(),
             c.error);
   EXPECT_EQ(server.requests_to("POST", k_settings).size(), c.posted ? 1u : 0u);
@@ -139,7 +150,8 @@ TEST_P(CreateVcsRefusalTest, Refused) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CreateVcsRefusalTest,
     ::testing::Values(
-        CreateRefusalCase{"BlankPath", "https://git.example", " \t", "[]", "path is required", false},
+        CreateRefusalCase{"BlankPath", "https://git.example", " \t", "[]", "path is required",
+                          false},
         CreateRefusalCase{"OtherCase", "https://GIT.example", "p", "[]",
                           "VCS server 'https://GIT.example' is not configured in YouTrack; add it "
                           "under Administration > Integrations > VCS first",
@@ -171,17 +183,20 @@ TEST_P(UpdateVcsTest, TargetBecomesAFullEntryInItsPlace) {
   const auto& c = GetParam();
   serve_current(R"([{"id":"v1","$type":"G"},{"id":"v2","$type":""},{"id":"v3","$type":"G"}])");
   answer_post(R"([{"id":"v1"},{"id":"v2","path":"new"},{"id":"v3"}])");
-  EXPECT_EQ(update_project_vcs_processor(client, "PROJ", "v2", c.path, c.branch, c.enabled).id, "v2");
+  EXPECT_EQ(update_project_vcs_processor(client, "PROJ", "v2", c.path, c.branch, c.enabled).id,
+            "v2");
   EXPECT_EQ(posted().dump(), c.posted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UpdateVcsTest,
     ::testing::Values(
-        UpdateCase{"NothingGiven", std::nullopt, std::nullopt, std::nullopt,
-                   R"({"processors":[{"id":"v1","$type":"G"},{"$type":"","id":"v2"},{"id":"v3","$type":"G"}]})"},
-        UpdateCase{"Everything", std::string("new"), std::string("+:*"), false,
-                   R"({"processors":[{"id":"v1","$type":"G"},{"$type":"","path":"new","branchSpecification":"+:*","enabled":false,"id":"v2"},{"id":"v3","$type":"G"}]})"}),
+        UpdateCase{
+            "NothingGiven", std::nullopt, std::nullopt, std::nullopt,
+            R"({"processors":[{"id":"v1","$type":"G"},{"$type":"","id":"v2"},{"id":"v3","$type":"G"}]})"},
+        UpdateCase{
+            "Everything", std::string("new"), std::string("+:*"), false,
+            R"({"processors":[{"id":"v1","$type":"G"},{"$type":"","path":"new","branchSpecification":"+:*","enabled":false,"id":"v2"},{"id":"v3","$type":"G"}]})"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(VcsTest, UpdateAndDeleteOfAnUnknownIdSendNothing) {

@@ -94,13 +94,11 @@ std::vector<models::CustomFieldInstance> list_custom_field_instances(const clien
 std::vector<models::FieldBundle> list_field_bundles(const client::Client& client,
                                                     std::string_view segment) {
   return fetch_all_pages<models::FieldBundle>(
-      client,
-      fmt::format("/api/admin/customFieldSettings/bundles/{}?fields={}", percent_encode(segment),
-                  "id,name,$type"));
+      client, fmt::format("/api/admin/customFieldSettings/bundles/{}?fields={}",
+                          percent_encode(segment), "id,name,$type"));
 }
 
-models::FieldBundle resolve_field_bundle(const client::Client& client,
-                                         std::string_view value_type,
+models::FieldBundle resolve_field_bundle(const client::Client& client, std::string_view value_type,
                                          std::string_view bundle) {
   auto segment = bundle_path_segment(value_type);
   if (!segment) {
@@ -126,9 +124,10 @@ models::FieldBundle resolve_field_bundle(const client::Client& client,
     for (const auto* b : named) {
       ids.push_back(b->id);
     }
-    invalid("bundle name '{}' is ambiguous: {} '{}' bundles share it ({}); pass the bundle id "
-            "instead",
-            bundle, named.size(), value_type, fmt::join(ids, ", "));
+    invalid(
+        "bundle name '{}' is ambiguous: {} '{}' bundles share it ({}); pass the bundle id "
+        "instead",
+        bundle, named.size(), value_type, fmt::join(ids, ", "));
   }
   std::vector<std::string> names;
   for (const auto& b : bundles) {
@@ -138,8 +137,8 @@ models::FieldBundle resolve_field_bundle(const client::Client& client,
           fmt::join(names, ", "));
 }
 
-models::FieldBundle bundle_from_instances(std::string_view field_name,
-                                          const std::vector<models::CustomFieldInstance>& instances) {
+models::FieldBundle bundle_from_instances(
+    std::string_view field_name, const std::vector<models::CustomFieldInstance>& instances) {
   std::vector<const models::CustomFieldInstance*> seen;
   for (const auto& instance : instances) {
     if (instance.bundle_id.empty()) {
@@ -234,8 +233,7 @@ AttachFieldPlan plan_attach_project_custom_field(const client::Client& client,
   if (plan.project_field_type.empty()) {
     auto type = project_custom_field_type(plan.value_type);
     if (!type) {
-      invalid("custom field '{}' has the unsupported value type '{}'", field_name,
-              plan.value_type);
+      invalid("custom field '{}' has the unsupported value type '{}'", field_name, plan.value_type);
     }
     plan.project_field_type = *type;
   }
@@ -260,15 +258,15 @@ models::CustomFieldPrototype create_custom_field_prototype(const client::Client&
   nlohmann::ordered_json body;
   body["name"] = field_name;
   body["fieldType"] = {{"id", field_type}};
-  auto answer = admin::needing(
-      "Update Project",
-      fmt::format("creating the instance-level custom field '{}'", field_name), [&] {
-        return request::post<nlohmann::ordered_json>(
-            client,
-            fmt::format("/api/admin/customFieldSettings/customFields?fields={}",
-                        k_prototype_fields),
-            body);
-      });
+  auto answer =
+      admin::needing("Update Project",
+                     fmt::format("creating the instance-level custom field '{}'", field_name), [&] {
+                       return request::post<nlohmann::ordered_json>(
+                           client,
+                           fmt::format("/api/admin/customFieldSettings/customFields?fields={}",
+                                       k_prototype_fields),
+                           body);
+                     });
   return admin::prototype_from_json(answer);
 }
 
@@ -285,8 +283,7 @@ models::ProjectCustomField attach_project_custom_field(const client::Client& cli
     run.create_type.reset();
   }
   auto answer = admin::needing(
-      "Update Project", fmt::format("attaching a custom field to project '{}'", run.project),
-      [&] {
+      "Update Project", fmt::format("attaching a custom field to project '{}'", run.project), [&] {
         return request::post<nlohmann::ordered_json>(
             client,
             fmt::format("/api/admin/projects/{}/customFields?fields={}", path_id(run.project_id),

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include <common/error.hpp>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <common/error.hpp>
 #include <youtrack_client/api/core.hpp>
 #include <youtrack_client/api/project_fields.hpp>
 #include <youtrack_client/api/projects.hpp>
@@ -39,8 +39,8 @@ Json name_and_id(std::string_view name, std::string_view id) {
 
 models::SavedQuery resolve_saved_search(const client::Client& client, std::string_view name) {
   std::vector<models::SavedQuery> matches;
-  for (auto& q : fetch_all_pages<models::SavedQuery>(client,
-                                                     "/api/savedQueries?fields=id,name,query")) {
+  for (auto& q :
+       fetch_all_pages<models::SavedQuery>(client, "/api/savedQueries?fields=id,name,query")) {
     if (q.name == name) {
       matches.push_back(std::move(q));
     }
@@ -250,11 +250,9 @@ models::AgileBoard create_board(const client::Client& client, const CreateBoardP
   if (plan.template_name) {
     path += fmt::format("&template={}", percent_encode(*plan.template_name));
   }
-  auto created = admin::needing("Update Project", fmt::format("creating board '{}'", plan.name),
-                                [&] {
-                                  return request::post<models::AgileBoard>(client, path,
-                                                                           plan.body());
-                                });
+  auto created =
+      admin::needing("Update Project", fmt::format("creating board '{}'", plan.name),
+                     [&] { return request::post<models::AgileBoard>(client, path, plan.body()); });
   return read_board(client, created.id);
 }
 
@@ -453,16 +451,15 @@ models::AgileBoard update_board(const client::Client& client, const UpdateBoardP
     });
   }
   for (const auto& write : plan.column_writes) {
-    admin::needing(
-        "Update Project",
-        fmt::format("setting the WIP limit of column '{}' on board '{}'", write.column_presentation,
-                    plan.board_name),
-        [&] {
-          request::post_ignore(client,
-                               fmt::format("/api/agiles/{}/columnSettings/columns/{}", id,
-                                           path_id(write.column_id)),
-                               write.body);
-        });
+    admin::needing("Update Project",
+                   fmt::format("setting the WIP limit of column '{}' on board '{}'",
+                               write.column_presentation, plan.board_name),
+                   [&] {
+                     request::post_ignore(client,
+                                          fmt::format("/api/agiles/{}/columnSettings/columns/{}",
+                                                      id, path_id(write.column_id)),
+                                          write.body);
+                   });
   }
   return read_board(client, plan.board_id);
 }

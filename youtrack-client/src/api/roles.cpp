@@ -14,8 +14,7 @@ std::vector<models::AssignedRole> assigned_roles_for_project(const client::Clien
                                                              std::string_view project_id,
                                                              std::string_view short_name) {
   auto all = admin::needing(
-      "Read Project", fmt::format("reading the role assignments of project '{}'", short_name),
-      [&] {
+      "Read Project", fmt::format("reading the role assignments of project '{}'", short_name), [&] {
         return fetch_all_pages<models::AssignedRole>(
             client, fmt::format("/api/assignedRoles?fields={}", k_assigned_role_fields));
       });
@@ -47,9 +46,8 @@ models::Role resolve_role(const client::Client& client, std::string_view name) {
   invalid("role '{}' not found; available roles: {}", name, fmt::join(names, ", "));
 }
 
-models::AssignedRole grant_project_role(const client::Client& client,
-                                        std::string_view short_name, const TeamMember& member,
-                                        std::string_view role_name) {
+models::AssignedRole grant_project_role(const client::Client& client, std::string_view short_name,
+                                        const TeamMember& member, std::string_view role_name) {
   auto project = get_project(client, short_name);
   auto role = resolve_role(client, role_name);
   auto holder = resolve_holder(client, member);
@@ -69,20 +67,18 @@ models::AssignedRole grant_project_role(const client::Client& client,
       });
 }
 
-models::AssignedRole revoke_project_role(const client::Client& client,
-                                         std::string_view short_name, const TeamMember& member,
-                                         std::string_view role_name) {
+models::AssignedRole revoke_project_role(const client::Client& client, std::string_view short_name,
+                                         const TeamMember& member, std::string_view role_name) {
   auto project = get_project(client, short_name);
   auto holder = resolve_holder(client, member);
   for (auto& a : assigned_roles_for_project(client, project.id, short_name)) {
     if (a.holder.id != holder.id || a.role.name != role_name) {
       continue;
     }
-    admin::needing("Update Project", fmt::format("revoking a role on project '{}'", short_name),
-                   [&] {
-                     request::delete_ignore(
-                         client, fmt::format("/api/assignedRoles/{}", path_id(a.id)));
-                   });
+    admin::needing(
+        "Update Project", fmt::format("revoking a role on project '{}'", short_name), [&] {
+          request::delete_ignore(client, fmt::format("/api/assignedRoles/{}", path_id(a.id)));
+        });
     return std::move(a);
   }
   invalid("{} does not hold the '{}' role on '{}'", member.describe(), role_name, short_name);

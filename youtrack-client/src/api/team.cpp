@@ -124,12 +124,12 @@ std::vector<models::User> team_users(const client::Client& client, std::string_v
 
 models::ProjectTeam project_team_by_id(const client::Client& client, std::string_view project_id,
                                        std::string_view short_name) {
-  auto team = admin::needing(
-      "Read Project", fmt::format("reading the team of project '{}'", short_name), [&] {
-        return request::get<models::ProjectTeam>(
-            client, fmt::format("/api/admin/projects/{}/team?fields={}", path_id(project_id),
-                                k_team_fields));
-      });
+  auto team = admin::needing("Read Project",
+                             fmt::format("reading the team of project '{}'", short_name), [&] {
+                               return request::get<models::ProjectTeam>(
+                                   client, fmt::format("/api/admin/projects/{}/team?fields={}",
+                                                       path_id(project_id), k_team_fields));
+                             });
   team.own_users = team_own_users(client, project_id);
   team.groups = team_groups(client, project_id);
   team.users = team_users(client, project_id);
@@ -143,19 +143,18 @@ models::ProjectTeam get_project_team(const client::Client& client, std::string_v
 
 void post_project_team(const client::Client& client, std::string_view project_id,
                        std::string_view short_name, const nlohmann::ordered_json& body) {
-  admin::needing("Update Project", fmt::format("changing the team of project '{}'", short_name),
-                 [&] {
-                   request::post<nlohmann::ordered_json>(
-                       client,
-                       fmt::format("/api/admin/projects/{}/team?fields={}", path_id(project_id),
-                                   k_team_fields),
-                       body);
-                 });
+  admin::needing(
+      "Update Project", fmt::format("changing the team of project '{}'", short_name), [&] {
+        request::post<nlohmann::ordered_json>(client,
+                                              fmt::format("/api/admin/projects/{}/team?fields={}",
+                                                          path_id(project_id), k_team_fields),
+                                              body);
+      });
 }
 
 models::UserGroup resolve_group(const client::Client& client, std::string_view name) {
-  auto groups =
-      fetch_all_pages<models::UserGroup>(client, fmt::format("/api/groups?fields={}", k_group_fields));
+  auto groups = fetch_all_pages<models::UserGroup>(
+      client, fmt::format("/api/groups?fields={}", k_group_fields));
   std::vector<models::UserGroup> matches;
   for (auto& group : groups) {
     if (group.name == name) {
@@ -209,8 +208,7 @@ bool team_contains(const models::ProjectTeam& team, const TeamMember& member,
 }
 
 models::ProjectTeam add_project_team_member(const client::Client& client,
-                                            std::string_view short_name,
-                                            const TeamMember& member) {
+                                            std::string_view short_name, const TeamMember& member) {
   return change_team(client, short_name, member, Change::Add);
 }
 

@@ -111,8 +111,8 @@ nlohmann::ordered_json build_vcs_processor_body(const std::optional<std::string>
 std::vector<models::VcsProcessor> list_project_vcs_processors(const client::Client& client,
                                                               std::string_view project) {
   auto p = get_project(client, project);
-  auto fields = fmt::format("plugins(vcsIntegrationSettings(processors({})))",
-                            k_vcs_processor_fields);
+  auto fields =
+      fmt::format("plugins(vcsIntegrationSettings(processors({})))", k_vcs_processor_fields);
   auto answer = request::get<nlohmann::ordered_json>(
       client, fmt::format("/api/admin/projects/{}?fields={}", path_id(p.id), fields));
   std::vector<models::VcsProcessor> out;
@@ -141,12 +141,9 @@ std::vector<nlohmann::ordered_json> post_vcs_integration_settings(
   return {};
 }
 
-models::VcsProcessor create_project_vcs_processor(const client::Client& client,
-                                                  std::string_view project,
-                                                  std::string_view server_url,
-                                                  std::string_view path,
-                                                  const std::optional<std::string>& branch_spec,
-                                                  bool enabled) {
+models::VcsProcessor create_project_vcs_processor(
+    const client::Client& client, std::string_view project, std::string_view server_url,
+    std::string_view path, const std::optional<std::string>& branch_spec, bool enabled) {
   if (text::trim(path).empty()) {
     invalid("path is required");
   }

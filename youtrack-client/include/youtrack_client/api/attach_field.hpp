@@ -55,12 +55,11 @@ std::vector<models::CustomFieldInstance> list_custom_field_instances(const clien
 std::vector<models::FieldBundle> list_field_bundles(const client::Client& client,
                                                     std::string_view segment);
 // By exact id first, else by the one bundle with exactly that name.
-models::FieldBundle resolve_field_bundle(const client::Client& client,
-                                         std::string_view value_type,
+models::FieldBundle resolve_field_bundle(const client::Client& client, std::string_view value_type,
                                          std::string_view bundle);
 // The one bundle the field uses elsewhere (its "$type" left empty).
-models::FieldBundle bundle_from_instances(std::string_view field_name,
-                                          const std::vector<models::CustomFieldInstance>& instances);
+models::FieldBundle bundle_from_instances(
+    std::string_view field_name, const std::vector<models::CustomFieldInstance>& instances);
 // "enum[1]" -> "enum"; a text without "[" is returned whole.
 std::string value_type_of(std::string_view field_type);
 // "enum" -> "EnumProjectCustomField", ...; nothing for an unknown value type (case-sensitive).

@@ -28,12 +28,10 @@ std::vector<models::AssignedRole> list_project_assigned_roles(const client::Clie
 models::Role resolve_role(const client::Client& client, std::string_view name);
 // Refuses a role the holder already holds directly on the project; returns the new
 // assignment as YouTrack answers it.
-models::AssignedRole grant_project_role(const client::Client& client,
-                                        std::string_view short_name, const TeamMember& member,
-                                        std::string_view role_name);
+models::AssignedRole grant_project_role(const client::Client& client, std::string_view short_name,
+                                        const TeamMember& member, std::string_view role_name);
 // Deletes the first direct assignment of that role name to the holder; returns it.
-models::AssignedRole revoke_project_role(const client::Client& client,
-                                         std::string_view short_name, const TeamMember& member,
-                                         std::string_view role_name);
+models::AssignedRole revoke_project_role(const client::Client& client, std::string_view short_name,
+                                         const TeamMember& member, std::string_view role_name);
 
 }  // namespace youtrack_client::api

@@ -28,8 +28,7 @@ models::Sprint create_sprint(const client::Client& client, std::string_view boar
 // Changes the first sprint of that exact name; refuses a call that changes nothing.
 models::Sprint update_sprint(const client::Client& client, std::string_view board,
                              std::string_view sprint, const std::optional<std::string>& new_name,
-                             std::optional<std::int64_t> start,
-                             std::optional<std::int64_t> finish);
+                             std::optional<std::int64_t> start, std::optional<std::int64_t> finish);
 // One "Board {board} {sprint}" command over all the issues; reads neither board nor sprint.
 void set_issues_sprint(const client::Client& client, const std::vector<std::string>& issue_ids,
                        std::string_view board, std::string_view sprint);

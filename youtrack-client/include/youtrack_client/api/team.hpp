@@ -33,8 +33,7 @@ struct TeamMember {
 
 std::vector<models::UserGroup> team_groups(const client::Client& client,
                                            std::string_view project_id);
-std::vector<models::User> team_own_users(const client::Client& client,
-                                         std::string_view project_id);
+std::vector<models::User> team_own_users(const client::Client& client, std::string_view project_id);
 std::vector<models::User> team_users(const client::Client& client, std::string_view project_id);
 // The team record (403 reads as a missing "Read Project" permission), then its direct users,
 // groups and effective users from their own reads.
@@ -59,8 +58,7 @@ bool team_contains(const models::ProjectTeam& team, const TeamMember& member,
 
 // Both return the team as read back after the change, and fail when the change is missing.
 models::ProjectTeam add_project_team_member(const client::Client& client,
-                                            std::string_view short_name,
-                                            const TeamMember& member);
+                                            std::string_view short_name, const TeamMember& member);
 models::ProjectTeam remove_project_team_member(const client::Client& client,
                                                std::string_view short_name,
                                                const TeamMember& member);

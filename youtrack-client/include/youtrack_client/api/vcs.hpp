@@ -38,12 +38,9 @@ std::vector<nlohmann::ordered_json> post_vcs_integration_settings(
     const client::Client& client, std::string_view project_id,
     const std::vector<nlohmann::ordered_json>& entries);
 // Adds a processor on the configured server whose URL matches (trailing "/" ignored).
-models::VcsProcessor create_project_vcs_processor(const client::Client& client,
-                                                  std::string_view project,
-                                                  std::string_view server_url,
-                                                  std::string_view path,
-                                                  const std::optional<std::string>& branch_spec,
-                                                  bool enabled);
+models::VcsProcessor create_project_vcs_processor(
+    const client::Client& client, std::string_view project, std::string_view server_url,
+    std::string_view path, const std::optional<std::string>& branch_spec, bool enabled);
 // Changes only the given settings of one processor, keeping its place in the list.
 models::VcsProcessor update_project_vcs_processor(const client::Client& client,
                                                   std::string_view project,
