@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,11 +38,21 @@ std::string tix_bin() {
 // A child process with its three standard streams on pipes.
 class Child {
  public:
+  // With `terminal_input` the child's standard input is a pseudo-terminal.
   Child(const std::vector<std::string>& argv,
-        const std::map<std::string, std::optional<std::string>>& env) {
+        const std::map<std::string, std::optional<std::string>>& env, bool terminal_input = false) {
     int in[2], out[2], err[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
-        ::pipe2(err, O_CLOEXEC) != 0) {
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+      throw std::runtime_error("pipe failed");
+    }
+    if (terminal_input) {
+      // in[1] is the terminal's master side, in[0] the child's end.
+      if (::openpty(&in[1], &in[0], nullptr, nullptr, nullptr) != 0) {
+        throw std::runtime_error("openpty failed");
+      }
+      ::fcntl(in[1], F_SETFD, FD_CLOEXEC);
+      ::fcntl(in[0], F_SETFD, FD_CLOEXEC);
+    } else if (::pipe2(in, O_CLOEXEC) != 0) {
       throw std::runtime_error("pipe failed");
     }
     m_pid = ::fork();
@@ -287,6 +298,25 @@ TEST_F(McpStdioStartupTest, SigtermWhileServingLogsAndSucceeds) {
   EXPECT_EQ(ended.signal, 0);
   EXPECT_EQ(ended.status, 0);
   EXPECT_THAT(ended.err, EndsWith(" INFO received shutdown signal, exiting\n"));
+}
+
+TEST_F(McpStdioStartupTest, TerminalInputWarnsBeforeStarting) {
+  Child child({tix_bin(), "mcp", "stdio"}, env("http://127.0.0.1:9", "tok"), true);
+  // The server still serves what is typed on the terminal.
+  child.write_line(k_initialize);
+  const auto answer = child.read_line();
+  ASSERT_TRUE(answer);
+  EXPECT_THAT(*answer, HasSubstr(R"("serverInfo":{"name":"tixhub")"));
+  child.close_input();  // hanging up the terminal ends the input
+  const auto ended = child.wait();
+  const auto warning = ended.err.find(
+      " WARN stdin is a terminal; `tix mcp stdio` expects to be launched by an MCP client that "
+      "owns stdin/stdout, not run interactively. For a long-lived service use `tix mcp serve` "
+      "(see docs/deployment.md).\n");
+  const auto start = ended.err.find("starting tixhub on stdio");
+  ASSERT_NE(warning, std::string::npos) << ended.err;
+  ASSERT_NE(start, std::string::npos) << ended.err;
+  EXPECT_LT(warning, start);
 }
 
 TEST_F(McpStdioStartupTest, SigtermBeforeTheHandshakeKeepsItsDefaultEffect) {
