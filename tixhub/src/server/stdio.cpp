@@ -108,11 +108,14 @@ void serve_stdio(config::Config config, StdioStreams streams) {
   mcp::StdioOutcome outcome;
   {
     mcp::StdioTransport transport(handler, options);
+    // The handler must never see a transport that is gone, however run() ends.
+    struct Published {
+      explicit Published(mcp::StdioTransport& t) { g_transport.store(&t); }
+      ~Published() { g_transport.store(nullptr); }
+    } published(transport);
     g_signalled.store(false);
-    g_transport.store(&transport);
     install_stop_handlers();
     outcome = transport.run();
-    g_transport.store(nullptr);
   }
   if (outcome.stop_requested || g_signalled.load()) {
     common::log::info(k_target, "received shutdown signal, exiting");
