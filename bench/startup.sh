@@ -4,17 +4,28 @@
 # configuration file. Measure a Release build:
 #   cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIX_SANITIZE=OFF
 #   ninja -C build-rel tix && bench/startup.sh build-rel/tix
+# The argument is the executable to time (default build/tix).
 set -euo pipefail
 tix=${1:-build/tix}
-[[ -x "$tix" ]] || { echo "startup.sh: no executable at $tix" >&2; exit 1; }
+[[ -x "$tix" && -f "$tix" ]] || { echo "startup.sh: no executable at $tix" >&2; exit 1; }
 command -v hyperfine >/dev/null || { echo "startup.sh: hyperfine is not installed" >&2; exit 1; }
+tix=$(realpath "$tix")
+# hyperfine splits each command into words itself; quote the path for it.
+quoted=${tix//\'/\'\\\'\'}
+quoted="'$quoted'"
+
+# Most of the start-up cost is the dynamic loader, so show what it has to load.
+if command -v readelf >/dev/null; then
+  needed=$(readelf -d "$tix" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+  echo "shared libraries loaded at start: ${needed:-none}"
+fi
 
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
 hyperfine --shell=none --warmup 20 --runs 300 --export-json "$json" \
   -n true /bin/true \
-  -n version "$tix --version" \
-  -n help "$tix --help" >/dev/null
+  -n version "$quoted --version" \
+  -n help "$quoted --help" >/dev/null
 
 python3 - "$json" <<'PY'
 import json, sys
