@@ -70,6 +70,10 @@ std::optional<std::string> check_url(std::string_view url) {
   return std::nullopt;
 }
 
+bool is_https(std::string_view url) {
+  return url.size() >= 8 && ascii_lower(url.substr(0, 8)) == "https://";
+}
+
 const char* env_value(const char* name) {
   const char* v = std::getenv(name);
   return (v != nullptr && *v != '\0') ? v : nullptr;
@@ -325,10 +329,15 @@ detail::Outcome Client::Http::exchange(const detail::Request& request) {
     curl::easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl::easy_setopt(h, CURLOPT_CAINFO, nullptr);
     curl::easy_setopt(h, CURLOPT_CAPATH, nullptr);
-    curl::easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca_blob);
     curl::easy_setopt(h, CURLOPT_PROXY_CAINFO, nullptr);
     curl::easy_setopt(h, CURLOPT_PROXY_CAPATH, nullptr);
-    curl::easy_setopt(h, CURLOPT_PROXY_CAINFO_BLOB, &ca_blob);
+    // Handing libcurl the roots costs a copy of the whole bundle per request: only TLS needs them.
+    if (is_https(url)) {
+      curl::easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca_blob);
+    }
+    if (is_https(proxy)) {
+      curl::easy_setopt(h, CURLOPT_PROXY_CAINFO_BLOB, &ca_blob);
+    }
     curl::easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
     if (no_proxy != nullptr) {
       curl::easy_setopt(h, CURLOPT_NOPROXY, no_proxy);
