@@ -2,11 +2,8 @@
 // printout. Every update attempt runs on a copy of the binary in a temporary directory.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,12 +12,13 @@
 #include <map>
 #include <optional>
 #include <regex>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <tix_test/env.hpp>
+#include <tix_test/process.hpp>
 
 namespace {
 
@@ -29,60 +27,10 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using tix_test::Outcome;
 
-Outcome run(const std::vector<std::string>& argv,
-            const std::map<std::string, std::optional<std::string>>& env = {}) {
-  int out_pipe[2], err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int devnull = ::open("/dev/null", O_RDONLY);
-    ::dup2(devnull, 0);
-    ::dup2(out_pipe[1], 1);
-    ::dup2(err_pipe[1], 2);
-    for (const auto& [k, v] : env) {
-      v ? ::setenv(k.c_str(), v->c_str(), 1) : ::unsetenv(k.c_str());
-    }
-    std::vector<char*> raw;
-    for (const auto& a : argv) {
-      raw.push_back(const_cast<char*>(a.c_str()));
-    }
-    raw.push_back(nullptr);
-    ::execv(raw[0], raw.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  Outcome o;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  int open_fds = 2;
-  char buf[4096];
-  while (open_fds > 0 && ::poll(fds, 2, -1) >= 0) {
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP)) == 0) {
-        continue;
-      }
-      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n <= 0) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_fds;
-      } else {
-        (i == 0 ? o.out : o.err).append(buf, static_cast<std::size_t>(n));
-      }
-    }
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
+Outcome run(const std::vector<std::string>& argv, const tix_test::Env& env = {}) {
+  return tix_test::run_process(argv, {.env = env, .input = tix_test::Input::null});
 }
 
 std::string tix_bin() {
@@ -250,15 +198,13 @@ class ClosedPort {
 };
 
 TEST(ShellFrameErrors, FailedCommandPrintsItsChain) {
-  const fs::path dir = fs::temp_directory_path() / ("tix-shell-e2e-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path copy = dir / "tix";
+  const tix_test::TempDir dir("tix-shell-e2e");
+  const fs::path copy = dir.path() / "tix";
   fs::copy_file(tix_bin(), copy, fs::copy_options::overwrite_existing);
   ClosedPort closed;
   const std::string base =
       "http://127.0.0.1:" + std::to_string(closed.port()) + "/api/packages/acme/generic/tixline";
   const Outcome o = run({copy.string(), "version", "update", "--train", "release", "--url", base});
-  fs::remove_all(dir);
 
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out, "");

@@ -4,23 +4,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tix_test/env.hpp>
 #include <tix_test/fake_server.hpp>
-
-extern char** environ;
+#include <tix_test/files.hpp>
+#include <tix_test/process.hpp>
 
 namespace {
 
@@ -34,73 +29,12 @@ constexpr const char* k_pkg = "/api/packages/acme/generic/tixline";
 constexpr const char* k_list = "/api/v1/packages/acme?type=generic&q=tixline";
 const std::string k_latest = std::string(k_pkg) + "/latest/tix-linux-x86_64";
 
-struct Outcome {
-  int status = -1;  // exit status, or -1 when it did not exit normally
-  std::string out;
-  std::string err;
-};
+using tix_test::Outcome;
+using tix_test::read_text;
 
+// Runs with this process's environment and /dev/null as standard input.
 Outcome run_program(const std::vector<std::string>& argv) {
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  std::vector<std::string> args(argv);
-  std::vector<char*> raw;
-  for (auto& a : args) {
-    raw.push_back(a.data());
-  }
-  raw.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  if (rc != 0) {
-    ::close(out_pipe[0]);
-    ::close(err_pipe[0]);
-    throw std::runtime_error("spawn failed: " + args[0]);
-  }
-  Outcome result;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
-  char buf[8192];
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      continue;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) {
-        continue;
-      }
-      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<size_t>(n));
-      } else {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return tix_test::run_process(argv, {.input = tix_test::Input::null});
 }
 
 std::string sha256_of(const fs::path& p) {
@@ -124,25 +58,17 @@ class VersionE2E : public ::testing::Test {
     if (probe.status != 0) {
       GTEST_SKIP() << "this tix has no `version` command yet";
     }
-    std::string tmpl = (fs::temp_directory_path() / "tix-e2e-version-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    m_dir = tmpl;
+    m_scratch.emplace("tix-e2e-version");
+    m_dir = m_scratch->path();
     fs::permissions(m_dir, fs::perms(0755));
     m_copy = m_dir / "tix";
     fs::copy_file(tix_bin(), m_copy);
     fs::permissions(m_copy, fs::perms(0755));
-    m_original = read_all(m_copy);
+    m_original = read_text(m_copy);
     m_base = m_server.base_url() + k_pkg;
     Outcome banner = run_program({tix_bin().string(), "--version"});
     m_banner = banner.out.substr(4, banner.out.size() - 5);  // drop "tix " and the newline
     m_version = m_banner.substr(0, m_banner.find(' '));
-  }
-
-  void TearDown() override {
-    if (!m_dir.empty()) {
-      std::error_code ec;
-      fs::remove_all(m_dir, ec);
-    }
   }
 
   std::string url(const std::string& path) const { return m_server.base_url() + path; }
@@ -176,6 +102,7 @@ class VersionE2E : public ::testing::Test {
   }
 
   FakeServer m_server;
+  std::optional<tix_test::TempDir> m_scratch;
   fs::path m_dir;
   fs::path m_copy;
   std::string m_original;
@@ -221,7 +148,7 @@ TEST_F(VersionE2E, UpdateInstallsARebuildOfTheSameVersion) {
   EXPECT_EQ(r.out,
             fmt::format("Downloading {}\nVerifying checksum\nUpdated {}\n  from: {}\n  to:   {}\n",
                         url(k_latest), m_copy.string(), m_banner, m_banner));
-  EXPECT_EQ(read_all(m_copy), m_original);
+  EXPECT_EQ(read_text(m_copy), m_original);
   EXPECT_THAT(dir_entries(), ::testing::ElementsAre("tix"));
 }
 
@@ -231,7 +158,7 @@ TEST_F(VersionE2E, UpdateToANewerVersionPrintsOneLine) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, fmt::format("Downloading {}\nVerifying checksum\nUpdated {} {} -> 99.0.0\n",
                                url(k_latest), m_copy.string(), m_version));
-  EXPECT_EQ(read_all(m_copy), script_build("99.0.0"));
+  EXPECT_EQ(read_text(m_copy), script_build("99.0.0"));
   EXPECT_EQ(fs::status(m_copy).permissions() & fs::perms::all, fs::perms(0755));
 }
 
@@ -241,7 +168,7 @@ TEST_F(VersionE2E, ChecksumMismatchLeavesTheBinaryAlone) {
   Outcome r = update({});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("Error: checksum mismatch: expected " + std::string(64, 'a')));
-  EXPECT_EQ(read_all(m_copy), m_original);
+  EXPECT_EQ(read_text(m_copy), m_original);
   EXPECT_THAT(dir_entries(), ::testing::ElementsAre("tix"));
 }
 
@@ -254,7 +181,7 @@ TEST_F(VersionE2E, FailedSmokeTestLeavesTheBinaryAloneAndRemovesTheStagedFile) {
                                            staged.string())));
   EXPECT_THAT(r.err, HasSubstr(fmt::format("{} --version exited with exit status: 1: broken build",
                                            staged.string())));
-  EXPECT_EQ(read_all(m_copy), m_original);
+  EXPECT_EQ(read_text(m_copy), m_original);
   EXPECT_THAT(dir_entries(), ::testing::ElementsAre("tix"));
 }
 
@@ -271,7 +198,7 @@ TEST_P(VersionE2EDryRun, PrintsTwoLinesAndDownloadsNothing) {
                                "binary\n",
                                url(k_latest)));
   EXPECT_TRUE(m_server.requests().empty());
-  EXPECT_EQ(read_all(m_copy), m_original);
+  EXPECT_EQ(read_text(m_copy), m_original);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -323,7 +250,7 @@ TEST_F(VersionE2E, UnwritableDirectoryIsRefusedBeforeAnyDownload) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_TRUE(m_server.requests().empty());
-  EXPECT_EQ(read_all(m_copy), m_original);
+  EXPECT_EQ(read_text(m_copy), m_original);
 }
 
 }  // namespace

@@ -2,93 +2,45 @@
 // Shared set-up of the command tests: a private HOME / XDG_CONFIG_HOME per test (restored
 // afterwards), instance files written straight into the store, and error chains.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <common/error.hpp>
+#include <tix_test/env.hpp>
+#include <tix_test/files.hpp>
 
 namespace tix_cmd_test {
 
 namespace fs = std::filesystem;
 
-class EnvGuard {
- public:
-  EnvGuard() = default;
-  EnvGuard(const EnvGuard&) = delete;
-  EnvGuard& operator=(const EnvGuard&) = delete;
-  ~EnvGuard() {
-    for (auto& [name, value] : m_saved) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-
-  void set(const std::string& name, const std::optional<std::string>& value) {
-    if (!m_saved.contains(name)) {
-      const char* old = std::getenv(name.c_str());
-      m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> m_saved;
-};
+using tix_test::EnvGuard;
 
 // The store lives in <root>/xdg/tixline; no instance or credential variable is inherited.
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tix-cmd-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_root = pattern;
-    m_env.set("HOME", m_root.string());
-    m_env.set("XDG_CONFIG_HOME", (m_root / "xdg").string());
+    m_home.emplace("tix-cmd");
+    m_env.set(m_home->variables());
     for (const char* name :
          {"TIXLINE_INSTANCE", "TIXLINE_CONFIG", "YOUTRACK_BASE_URL", "YOUTRACK_TOKEN"}) {
       m_env.set(name, std::nullopt);
     }
   }
 
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(m_root, ec);
-  }
+  void TearDown() override { m_home.reset(); }
 
-  const fs::path& root() const { return m_root; }
-  fs::path store_dir() const { return m_root / "xdg" / "tixline"; }
+  const fs::path& root() const { return m_home->root(); }
+  fs::path store_dir() const { return m_home->store_dir(); }
   EnvGuard& env() { return m_env; }
 
   static void write_file(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
+    tix_test::write_file(path, text);
   }
-
-  static std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-  }
+  static std::string read_text(const fs::path& path) { return tix_test::read_text(path); }
 
   // config-<name>.yml with the given YAML, optionally named as the default.
   void write_instance(const std::string& name, const std::string& yaml, bool make_default) {
@@ -99,7 +51,7 @@ class StoreTest : public ::testing::Test {
   }
 
  private:
-  fs::path m_root;
+  std::optional<tix_test::TempHome> m_home;
   EnvGuard m_env;
 };
 

@@ -13,14 +13,14 @@
 #include <common/error.hpp>
 #include <tix/cli/cli.hpp>
 #include <tix/cli/completions.hpp>
-
-#include "run_process.hpp"
+#include <tix_test/env.hpp>
+#include <tix_test/process.hpp>
 
 namespace {
 
 using namespace tix::cli;
 using ::testing::HasSubstr;
-using tix_cli_test::run_process;
+using tix_test::run_process;
 
 bool have(const std::string& program) {
   return run_process({"sh", "-c", "command -v " + program}).status == 0;
@@ -28,10 +28,8 @@ bool have(const std::string& program) {
 
 // Writes the script for `shell` to a file of its own and returns the path.
 std::string script_file(Shell shell, const std::string& ext) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("tix-completions-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto path = dir / ("tix." + ext);
+  static const tix_test::TempDir dir("tix-completions");
+  const auto path = dir.path() / ("tix." + ext);
   std::ofstream(path) << generate_completions(shell, tix_command(), "tix");
   return path.string();
 }

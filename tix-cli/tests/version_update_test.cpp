@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <common/error.hpp>
+#include <tix_test/env.hpp>
 #include <tix_test/fake_server.hpp>
+#include <tix_test/files.hpp>
 
 namespace tix::commands::version::update {
 namespace {
@@ -53,30 +55,10 @@ void publish(FakeServer& s, const std::string& path, const std::string& build) {
   s.on("GET", path + ".sha256", Answer::text(200, sha256_hex(build) + "  tix-linux-x86_64\n"));
 }
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tix_test::read_text;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "tix-update-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    m_path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  const fs::path& path() const { return m_path; }
-
- private:
-  fs::path m_path;
+struct TempDir : tix_test::TempDir {
+  TempDir() : tix_test::TempDir("tix-update") {}
 };
 
 struct Ctx {
@@ -130,7 +112,7 @@ TEST_P(UpdateRun, FollowsTheUpdateSteps) {
 
   EXPECT_EQ(chain, c.error(ctx));
   EXPECT_EQ(out.str(), c.out(ctx));
-  EXPECT_EQ(read_all(ctx.exe), c.installed);
+  EXPECT_EQ(read_text(ctx.exe), c.installed);
   EXPECT_FALSE(fs::exists(ctx.staged)) << "staging file left behind";
   EXPECT_EQ(fs::status(ctx.exe).permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_THAT(server.unused_routes(), IsEmpty());

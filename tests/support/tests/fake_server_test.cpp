@@ -1,4 +1,6 @@
+#include <tix_test/env.hpp>
 #include <tix_test/fake_server.hpp>
+#include <tix_test/process.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,8 +9,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -187,37 +187,16 @@ TEST(FakeServer, RefusesARouteWithoutAnswers) {
 TEST(FakeYoutrackProcess, ServesRoutesRecordsAndExitsWhenStdinCloses) {
   const char* build_dir = std::getenv("TIX_BUILD_DIR");
   ASSERT_NE(build_dir, nullptr);
-  auto dir =
-      std::filesystem::temp_directory_path() / ("fake_youtrack_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const tix_test::TempDir scratch("fake_youtrack_test");
+  const auto& dir = scratch.path();
   auto routes = dir / "routes.json";
   auto record = dir / "record.jsonl";
   std::ofstream(routes) << R"([{"method": "GET", "path": "/api/users/me",
       "answers": [{"status": 200, "body": {"login": "me"}, "headers": {"X-Extra": "1"}}]}])";
 
-  int to_child[2];
-  int from_child[2];
-  ASSERT_EQ(::pipe(to_child), 0);
-  ASSERT_EQ(::pipe(from_child), 0);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::dup2(to_child[0], STDIN_FILENO);
-    ::dup2(from_child[1], STDOUT_FILENO);
-    ::close(to_child[1]);
-    ::close(from_child[0]);
-    std::string bin = std::string(build_dir) + "/fake_youtrack";
-    ::execl(bin.c_str(), bin.c_str(), "--routes", routes.c_str(), "--record", record.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(to_child[0]);
-  ::close(from_child[1]);
-  std::string line;
-  char ch = 0;
-  while (::read(from_child[0], &ch, 1) == 1 && ch != '\n') {
-    line += ch;
-  }
+  tix_test::Process child({std::string(build_dir) + "/fake_youtrack", "--routes", routes.string(),
+                           "--record", record.string()});
+  const std::string line = child.read_line().value_or("");
   ASSERT_EQ(line.rfind("PORT ", 0), 0u) << line;
   auto port = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
 
@@ -225,12 +204,11 @@ TEST(FakeYoutrackProcess, ServesRoutesRecordsAndExitsWhenStdinCloses) {
   EXPECT_EQ(reply.status, 200u);
   EXPECT_EQ(reply.body, R"({"login":"me"})");
 
-  ::close(to_child[1]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  ::close(from_child[0]);
+  child.close_input();
+  const auto ended = child.wait();
+  EXPECT_FALSE(ended.timed_out);
+  EXPECT_EQ(ended.signal, 0);
+  EXPECT_EQ(ended.status, 0) << ended.err;
 
   std::ifstream in(record);
   std::string first;
@@ -240,7 +218,6 @@ TEST(FakeYoutrackProcess, ServesRoutesRecordsAndExitsWhenStdinCloses) {
   EXPECT_EQ(j["target"], "/api/users/me?fields=login");
   EXPECT_EQ(j["matched"], true);
   EXPECT_EQ(j["headers"][0][0], "Host");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
