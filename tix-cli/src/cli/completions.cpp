@@ -146,11 +146,69 @@ std::string first_line(std::string_view s) {
   return std::string(s.substr(0, s.find('\n')));
 }
 
+// A shell function name made of `s`: dashes become underscores.
+std::string identifier(std::string_view s) {
+  return replace_all(std::string(s), "-", "_");
+}
+
+// One step of the word walk that finds the command being completed: at the node `key`, the
+// options whose value is the next word, and the subcommands that move to another node.
+struct Step {
+  std::string key;                  // node path joined by "__"
+  std::vector<std::string> valued;  // flag words of each option taking a value
+  std::vector<Sub> subs;
+};
+
+std::vector<Step> walk_steps(const Command& root, const std::vector<Node>& nodes) {
+  std::vector<Step> steps;
+  for (const auto& n : nodes) {
+    Step step{key(n.path, "__"), {}, subs_of(root, n)};
+    for (const auto& a : n.options) {
+      if (a.kind == ArgKind::Option) {
+        step.valued.push_back(flag_words(a));
+      }
+    }
+    if (!step.valued.empty() || !step.subs.empty()) {
+      steps.push_back(std::move(step));
+    }
+  }
+  return steps;
+}
+
+// What can be typed at a node, in order: each option's short and long form, the values of
+// positionals, then subcommands.
+struct Candidate {
+  std::string text;
+  std::string help;
+  bool flag = false;
+};
+
+std::vector<Candidate> candidates_of(const Command& root, const Node& n) {
+  std::vector<Candidate> out;
+  for (const auto& a : n.options) {
+    if (a.short_name != 0) {
+      out.push_back({fmt::format("-{}", a.short_name), a.help, true});
+    }
+    if (!a.long_name.empty()) {
+      out.push_back({"--" + a.long_name, a.help, true});
+    }
+  }
+  for (const auto& p : n.positionals) {
+    for (const auto& pv : p.possible_values) {
+      out.push_back({pv.name, pv.help, false});
+    }
+  }
+  for (const auto& s : subs_of(root, n)) {
+    out.push_back({s.name, s.about, false});
+  }
+  return out;
+}
+
 // ---- bash
 
 std::string bash(const Command& root, std::string_view program) {
   const auto nodes = nodes_of(root, program);
-  const std::string fn = "_" + replace_all(std::string(program), "-", "_");
+  const std::string fn = "_" + identifier(program);
   std::string out;
   out += fmt::format("{}() {{\n", fn);
   out += "    local i w cur prev cmd opts skip\n";
@@ -169,30 +227,18 @@ std::string bash(const Command& root, std::string_view program) {
   out += "            continue\n";
   out += "        fi\n";
   out += "        case \"${cmd}\" in\n";
-  for (const auto& n : nodes) {
-    std::vector<std::string> valued;
-    for (const auto& a : n.options) {
-      if (a.kind == ArgKind::Option) {
-        valued.push_back(flag_words(a));
-      }
-    }
-    const auto subs = subs_of(root, n);
-    if (valued.empty() && subs.empty()) {
-      continue;
-    }
-    out += fmt::format("            {})\n", key(n.path, "__"));
+  for (const auto& step : walk_steps(root, nodes)) {
+    out += fmt::format("            {})\n", step.key);
     out += "                case \"${w}\" in\n";
-    if (!valued.empty()) {
+    if (!step.valued.empty()) {
       out += fmt::format("                    {})\n",
-                         replace_all(fmt::format("{}", fmt::join(valued, " ")), " ", "|"));
+                         replace_all(fmt::format("{}", fmt::join(step.valued, " ")), " ", "|"));
       out += "                        skip=1\n";
       out += "                        ;;\n";
     }
-    for (const auto& s : subs) {
-      auto child = n.path;
-      child.push_back(s.name);
+    for (const auto& s : step.subs) {
       out += fmt::format("                    {})\n", s.name);
-      out += fmt::format("                        cmd=\"{}\"\n", key(child, "__"));
+      out += fmt::format("                        cmd=\"{}__{}\"\n", step.key, s.name);
       out += "                        ;;\n";
     }
     out += "                esac\n";
@@ -204,16 +250,8 @@ std::string bash(const Command& root, std::string_view program) {
   out += "    case \"${cmd}\" in\n";
   for (const auto& n : nodes) {
     std::vector<std::string> words;
-    for (const auto& a : n.options) {
-      words.push_back(flag_words(a));
-    }
-    for (const auto& p : n.positionals) {
-      if (!p.possible_values.empty()) {
-        words.push_back(value_names(p, " "));
-      }
-    }
-    for (const auto& s : subs_of(root, n)) {
-      words.push_back(s.name);
+    for (const auto& c : candidates_of(root, n)) {
+      words.push_back(c.text);
     }
     out += fmt::format("        {})\n", key(n.path, "__"));
     out += fmt::format("            opts=\"{}\"\n", fmt::join(words, " "));
@@ -319,7 +357,7 @@ std::string zsh(const Command& root, std::string_view program) {
   const auto nodes = nodes_of(root, program);
   std::string out = fmt::format("#compdef {}\n\n", program);
   for (const auto& n : nodes) {
-    const std::string fn = "_" + replace_all(key(n.path, "__"), "-", "_");
+    const std::string fn = "_" + identifier(key(n.path, "__"));
     const auto subs = subs_of(root, n);
     out += fmt::format("{}() {{\n", fn);
     out += "    local curcontext=\"$curcontext\" state line\n";
@@ -354,8 +392,7 @@ std::string zsh(const Command& root, std::string_view program) {
                          key(n.path, "-"));
       out += "            case $line[1] in\n";
       for (const auto& s : subs) {
-        out += fmt::format("                ({}) {}__{} ;;\n", s.name, fn,
-                           replace_all(s.name, "-", "_"));
+        out += fmt::format("                ({}) {}__{} ;;\n", s.name, fn, identifier(s.name));
       }
       out += "            esac\n";
       out += "            ;;\n";
@@ -374,7 +411,7 @@ std::string zsh(const Command& root, std::string_view program) {
       out += "}\n\n";
     }
   }
-  const std::string fn = "_" + replace_all(std::string(program), "-", "_");
+  const std::string fn = "_" + identifier(program);
   out += fmt::format(
       "if [ \"$funcstack[1]\" = \"{0}\" ]; then\n"
       "    {0} \"$@\"\n"
@@ -400,7 +437,7 @@ std::string fish_quote(std::string_view s) {
 
 std::string fish(const Command& root, std::string_view program) {
   const auto nodes = nodes_of(root, program);
-  const std::string base = "__fish_" + replace_all(std::string(program), "-", "_");
+  const std::string base = "__fish_" + identifier(program);
   std::string out;
   out += fmt::format("function {}_command_path\n", base);
   out += "    set -l tokens (commandline -opc)\n";
@@ -413,28 +450,16 @@ std::string fish(const Command& root, std::string_view program) {
   out += "            continue\n";
   out += "        end\n";
   out += "        switch $cmd\n";
-  for (const auto& n : nodes) {
-    std::vector<std::string> valued;
-    for (const auto& a : n.options) {
-      if (a.kind == ArgKind::Option) {
-        valued.push_back(flag_words(a));
-      }
-    }
-    const auto subs = subs_of(root, n);
-    if (valued.empty() && subs.empty()) {
-      continue;
-    }
-    out += fmt::format("            case {}\n", key(n.path, "__"));
+  for (const auto& step : walk_steps(root, nodes)) {
+    out += fmt::format("            case {}\n", step.key);
     out += "                switch $w\n";
-    if (!valued.empty()) {
-      out += fmt::format("                    case {}\n", fmt::join(valued, " "));
+    if (!step.valued.empty()) {
+      out += fmt::format("                    case {}\n", fmt::join(step.valued, " "));
       out += "                        set skip 1\n";
     }
-    for (const auto& s : subs) {
-      auto child = n.path;
-      child.push_back(s.name);
+    for (const auto& s : step.subs) {
       out += fmt::format("                    case {}\n", s.name);
-      out += fmt::format("                        set cmd {}\n", key(child, "__"));
+      out += fmt::format("                        set cmd {}__{}\n", step.key, s.name);
     }
     out += "                end\n";
   }
@@ -504,23 +529,8 @@ std::string elvish(const Command& root, std::string_view program) {
   out += "    var completions = [\n";
   for (const auto& n : nodes) {
     out += fmt::format("        &'{}'= {{\n", key(n.path, ";"));
-    for (const auto& a : n.options) {
-      if (a.short_name != 0) {
-        out +=
-            fmt::format("            cand -{} {}\n", a.short_name, single_quote_doubling(a.help));
-      }
-      if (!a.long_name.empty()) {
-        out +=
-            fmt::format("            cand --{} {}\n", a.long_name, single_quote_doubling(a.help));
-      }
-    }
-    for (const auto& p : n.positionals) {
-      for (const auto& pv : p.possible_values) {
-        out += fmt::format("            cand {} {}\n", pv.name, single_quote_doubling(pv.help));
-      }
-    }
-    for (const auto& s : subs_of(root, n)) {
-      out += fmt::format("            cand {} {}\n", s.name, single_quote_doubling(s.about));
+    for (const auto& c : candidates_of(root, n)) {
+      out += fmt::format("            cand {} {}\n", c.text, single_quote_doubling(c.help));
     }
     out += "        }\n";
   }
@@ -562,27 +572,11 @@ std::string powershell(const Command& root, std::string_view program) {
   out += "    $completions = @(switch ($command) {\n";
   for (const auto& n : nodes) {
     out += fmt::format("        '{}' {{\n", key(n.path, ";"));
-    const auto result = [&](const std::string& text, std::string_view type, std::string_view help) {
-      const std::string h = help.empty() ? text : std::string(help);
+    for (const auto& c : candidates_of(root, n)) {
       out += fmt::format(
           "            [CompletionResult]::new('{0}', '{0}', [CompletionResultType]::{1}, {2})\n",
-          text, type, single_quote_doubling(h));
-    };
-    for (const auto& a : n.options) {
-      if (a.short_name != 0) {
-        result(fmt::format("-{}", a.short_name), "ParameterName", a.help);
-      }
-      if (!a.long_name.empty()) {
-        result("--" + a.long_name, "ParameterName", a.help);
-      }
-    }
-    for (const auto& p : n.positionals) {
-      for (const auto& pv : p.possible_values) {
-        result(pv.name, "ParameterValue", pv.help);
-      }
-    }
-    for (const auto& s : subs_of(root, n)) {
-      result(s.name, "ParameterValue", s.about);
+          c.text, c.flag ? "ParameterName" : "ParameterValue",
+          single_quote_doubling(c.help.empty() ? c.text : c.help));
     }
     out += "            break\n";
     out += "        }\n";
