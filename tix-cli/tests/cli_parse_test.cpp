@@ -13,6 +13,8 @@
 #include <common/error.hpp>
 #include <tix/cli/cli.hpp>
 
+#include "overloaded.hpp"
+
 namespace {
 
 using namespace tix::cli;
@@ -35,12 +37,7 @@ std::string opt(const std::optional<std::uint32_t>& v) {
   return v ? std::to_string(*v) : "-";
 }
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+using tix::Overloaded;
 
 // A one-line picture of what a command line parsed to.
 std::string describe(const Cli& cli) {

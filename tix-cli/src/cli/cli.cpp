@@ -6,18 +6,9 @@
 #include <common/error.hpp>
 #include <tix/build_info.hpp>
 
+#include "overloaded.hpp"
+
 namespace tix::cli {
-
-namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
-
-}  // namespace
 
 Command tix_command() {
   Command root("tix", "Command-line interface for YouTrack");

@@ -14,18 +14,9 @@
 #include <tix/commands/tag.hpp>
 #include <tix/commands/user.hpp>
 
+#include "overloaded.hpp"
+
 namespace tix::commands {
-
-namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
-
-}  // namespace
 
 void dispatch(cli::Cli cli) {
   const cli::ConfigPath& config = cli.config;

@@ -8,18 +8,9 @@
 #include <tix/commands/version/update.hpp>
 #include <tix/runtime.hpp>
 
+#include "overloaded.hpp"
+
 namespace tix::commands::version {
-
-namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
-
-}  // namespace
 
 void show(std::ostream& out, bool quiet) {
   out << "tix " << running_banner() << "\n";
