@@ -10,20 +10,26 @@
 
 namespace youtrack_client::api::admin {
 
-std::string str_at(const nlohmann::ordered_json& value,
-                   std::initializer_list<std::string_view> path) {
+const nlohmann::ordered_json* json_at(const nlohmann::ordered_json& value,
+                                      std::initializer_list<std::string_view> path) {
   const nlohmann::ordered_json* at = &value;
   for (auto key : path) {
     if (!at->is_object()) {
-      return {};
+      return nullptr;
     }
     auto it = at->find(key);
     if (it == at->end()) {
-      return {};
+      return nullptr;
     }
     at = &*it;
   }
-  return at->is_string() ? at->get<std::string>() : std::string();
+  return at;
+}
+
+std::string str_at(const nlohmann::ordered_json& value,
+                   std::initializer_list<std::string_view> path) {
+  const auto* at = json_at(value, path);
+  return at != nullptr && at->is_string() ? at->get<std::string>() : std::string();
 }
 
 bool bool_at(const nlohmann::ordered_json& value, std::string_view key) {

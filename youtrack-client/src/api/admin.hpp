@@ -27,6 +27,9 @@ decltype(auto) needing(std::string_view permission, std::string_view action, F&&
   }
 }
 
+// value[path[0]][path[1]]...; nullptr when a step is missing or not an object. Never fails.
+const nlohmann::ordered_json* json_at(const nlohmann::ordered_json& value,
+                                      std::initializer_list<std::string_view> path);
 // The string at value[path[0]][path[1]]...; "" when a step is missing or not an object, or the
 // last member is not a string. Never fails.
 std::string str_at(const nlohmann::ordered_json& value,

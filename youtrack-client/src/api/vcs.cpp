@@ -45,18 +45,8 @@ Located locate(const client::Client& client, std::string_view project,
 
 std::vector<nlohmann::ordered_json> processors_from_project_json(
     const nlohmann::ordered_json& project) {
-  const nlohmann::ordered_json* at = &project;
-  for (const char* key : {"plugins", "vcsIntegrationSettings", "processors"}) {
-    if (!at->is_object()) {
-      return {};
-    }
-    auto it = at->find(key);
-    if (it == at->end()) {
-      return {};
-    }
-    at = &*it;
-  }
-  if (!at->is_array()) {
+  const auto* at = admin::json_at(project, {"plugins", "vcsIntegrationSettings", "processors"});
+  if (at == nullptr || !at->is_array()) {
     return {};
   }
   return at->get<std::vector<nlohmann::ordered_json>>();
