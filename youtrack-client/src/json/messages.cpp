@@ -87,20 +87,25 @@ std::string unexpected_of(const nlohmann::ordered_json& value) {
   }
 }
 
-std::string invalid_type(std::string_view unexpected, std::string_view expected) {
-  std::string out = "invalid type: ";
+namespace {
+
+std::string unexpected_message(std::string_view kind, std::string_view unexpected,
+                               std::string_view expected) {
+  std::string out(kind);
   out += unexpected;
   out += ", expected ";
   out += expected;
   return out;
 }
 
+}  // namespace
+
+std::string invalid_type(std::string_view unexpected, std::string_view expected) {
+  return unexpected_message("invalid type: ", unexpected, expected);
+}
+
 std::string invalid_value(std::string_view unexpected, std::string_view expected) {
-  std::string out = "invalid value: ";
-  out += unexpected;
-  out += ", expected ";
-  out += expected;
-  return out;
+  return unexpected_message("invalid value: ", unexpected, expected);
 }
 
 std::string invalid_length(std::size_t length, std::string_view expected) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include <json/utf8.hpp>
 #include <youtrack_client/json/detail/messages.hpp>
@@ -441,52 +442,59 @@ Number TextReader::read_number() {
   return n;
 }
 
-bool TextReader::next_element(bool& first) {
-  int c = peek_ws();
-  if (c == ']') {
-    return false;
+namespace {
+
+// Steps over the `,` between members of a list or an object: nullopt when `close` ends the walk,
+// else the first byte of the next member (still `close` after a trailing comma, -1 at the end).
+std::optional<int> member_start(TextReader& r, bool& first, int close, const char* eof_message,
+                                const char* expected_message) {
+  const int c = r.peek_ws();
+  if (c == close) {
+    return std::nullopt;
   }
   if (c == ',' && !first) {
-    eat();
-    c = peek_ws();
-  } else if (c < 0) {
-    fail_at_peek("EOF while parsing a list");
-  } else if (first) {
-    first = false;
-  } else {
-    fail_at_peek("expected `,` or `]`");
-  }
-  if (c == ']') {
-    fail_at_peek("trailing comma");
+    r.eat();
+    return r.peek_ws();
   }
   if (c < 0) {
+    r.fail_at_peek(eof_message);
+  }
+  if (!first) {
+    r.fail_at_peek(expected_message);
+  }
+  first = false;
+  return c;
+}
+
+}  // namespace
+
+bool TextReader::next_element(bool& first) {
+  const auto c = member_start(*this, first, ']', "EOF while parsing a list", "expected `,` or `]`");
+  if (!c) {
+    return false;
+  }
+  if (*c == ']') {
+    fail_at_peek("trailing comma");
+  }
+  if (*c < 0) {
     fail_at_peek("EOF while parsing a value");
   }
   return true;
 }
 
 bool TextReader::next_key(bool& first) {
-  int c = peek_ws();
-  if (c == '}') {
+  const auto c =
+      member_start(*this, first, '}', "EOF while parsing an object", "expected `,` or `}`");
+  if (!c) {
     return false;
   }
-  if (c == ',' && !first) {
-    eat();
-    c = peek_ws();
-  } else if (c < 0) {
-    fail_at_peek("EOF while parsing an object");
-  } else if (first) {
-    first = false;
-  } else {
-    fail_at_peek("expected `,` or `}`");
-  }
-  if (c == '"') {
+  if (*c == '"') {
     return true;
   }
-  if (c == '}') {
+  if (*c == '}') {
     fail_at_peek("trailing comma");
   }
-  if (c < 0) {
+  if (*c < 0) {
     fail_at_peek("EOF while parsing a value");
   }
   fail_at_peek("key must be a string");
