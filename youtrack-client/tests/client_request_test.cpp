@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <common/log.hpp>
 #include <nlohmann/json.hpp>
+#include <tix_test/env.hpp>
 #include <tix_test/fake_server.hpp>
 
 namespace {
@@ -64,7 +65,7 @@ class ClientTest : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* v : k_proxy_variables) {
-      ::unsetenv(v);
+      m_env.set(v, std::nullopt);
     }
     common::log::Settings settings;
     settings.filter.add("youtrack_client::client", common::log::Level::Debug);
@@ -75,12 +76,7 @@ class ClientTest : public testing::Test {
     };
     common::log::reinstall_for_tests(std::move(settings));
   }
-  void TearDown() override {
-    common::log::reinstall_for_tests(std::nullopt);
-    for (const char* v : k_proxy_variables) {
-      ::unsetenv(v);
-    }
-  }
+  void TearDown() override { common::log::reinstall_for_tests(std::nullopt); }
 
   // The `attempt` fields of the "retrying GET" events, each checked for its url.
   std::vector<unsigned> retry_attempts(const std::string& url) {
@@ -101,6 +97,8 @@ class ClientTest : public testing::Test {
   Client client{server.base_url() + "/", k_token};
 
  private:
+  // Proxy variables the tests set go back to what they were.
+  tix_test::EnvGuard m_env;
   std::mutex m_log_mutex;
   std::vector<ordered_json> m_log;
 };
