@@ -62,7 +62,7 @@ class Process {
 
   // Reads standard output, error and the terminal to their end, then reaps the child. The
   // output read by read_line() is not repeated. `on_terminal` sees all the terminal has shown
-  // so far after each piece of it, so it can answer a prompt with write(). Past `timeout` the
+  // so far after each chunk of it, so it can answer a prompt with write(). Past `timeout` the
   // child is killed.
   using TerminalWatch = std::function<void(Process&, const std::string& shown)>;
   Outcome wait(std::chrono::milliseconds timeout = k_process_guard,
