@@ -181,6 +181,29 @@ void read_positional_text(TextReader& r, T& out, bool& first, std::index_sequenc
   }
 }
 
+// A failure inside the object or array opened by `open` is given the position after it, as the
+// reader reports it; one already placed passes unchanged.
+[[noreturn]] inline void rethrow_placed(TextReader& r, int open, const ReadError& e) {
+  if (e.has_position()) {
+    throw;  // still the exception being handled by the caller
+  }
+  if (open == '{') {
+    r.end_map_after_error();
+  } else {
+    r.end_seq_after_error();
+  }
+  throw r.placed(e);
+}
+
+inline void close_container(TextReader& r, int open) {
+  r.leave();
+  if (open == '{') {
+    r.end_map();
+  } else {
+    r.end_seq();
+  }
+}
+
 template <typename T>
 void read_record_text(TextReader& r, T& out) {
   const int c = r.peek_ws();
@@ -201,22 +224,9 @@ void read_record_text(TextReader& r, T& out) {
       read_positional_text(r, out, first, seq);
     }
   } catch (const ReadError& e) {
-    if (e.has_position()) {
-      throw;
-    }
-    if (c == '{') {
-      r.end_map_after_error();
-    } else {
-      r.end_seq_after_error();
-    }
-    throw r.placed(e);
+    rethrow_placed(r, c, e);
   }
-  r.leave();
-  if (c == '{') {
-    r.end_map();
-  } else {
-    r.end_seq();
-  }
+  close_container(r, c);
 }
 
 // The alternatives of a tagged choice: 0..N-1 by tag, N the catch-all.
@@ -328,22 +338,9 @@ void read_tagged_text(TextReader& r, T& out) {
       throw ReadError(missing_field("$type"));
     }
   } catch (const ReadError& e) {
-    if (e.has_position()) {
-      throw;
-    }
-    if (c == '{') {
-      r.end_map_after_error();
-    } else {
-      r.end_seq_after_error();
-    }
-    throw r.placed(e);
+    rethrow_placed(r, c, e);
   }
-  r.leave();
-  if (c == '{') {
-    r.end_map();
-  } else {
-    r.end_seq();
-  }
+  close_container(r, c);
   // The variant's own fields are read from the buffered value; its failures are placed by
   // the enclosing record.
   const char* end = r.cursor();
