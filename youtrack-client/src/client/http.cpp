@@ -7,6 +7,7 @@
 
 #include <common/error.hpp>
 #include <youtrack_client/curl_api.hpp>
+#include <youtrack_client/text.hpp>
 
 #include "client/ca_bundle.hpp"
 #include "client/origin.hpp"
@@ -42,15 +43,7 @@ void wipe(std::string& s) {
   s.clear();
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
-}
+using youtrack_client::text::ascii_lower;
 
 // Only absolute http and https URLs go out; libcurl would otherwise guess a scheme.
 std::optional<std::string> check_url(std::string_view url) {
@@ -82,9 +75,8 @@ const char* env_value(const char* name) {
 // The proxy for a URL from the environment, lower case first. Upper-case HTTP_PROXY is skipped
 // under CGI, where a client's "Proxy:" header would arrive as that variable.
 std::string proxy_for(std::string_view url) {
-  const bool https = ascii_lower(url.substr(0, 6)) == "https:";
   const char* p = nullptr;
-  if (https) {
+  if (is_https(url)) {
     p = env_value("https_proxy");
     if (p == nullptr) {
       p = env_value("HTTPS_PROXY");
