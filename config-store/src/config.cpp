@@ -39,7 +39,7 @@ Config Config::from_yaml(std::string_view text) {
   config.url = values[0].value_or("");
   if (values[1]) {
     config.token.assign(*values[1]);
-    wipe(*values[1]);
+    common::wipe(*values[1]);
   }
   config.default_sprint = values[2].value_or("");
   config.board_name = values[3].value_or("");
@@ -70,10 +70,10 @@ Config Config::load(const fs::path& path) {
   try {
     auto config = common::with_context_lazy([&] { return fmt::format("parse {}", path.string()); },
                                             [&] { return from_yaml(text); });
-    wipe(text);
+    common::wipe(text);
     return config;
   } catch (...) {
-    wipe(text);
+    common::wipe(text);
     throw;
   }
 }
@@ -113,10 +113,10 @@ void Config::save_to(const ConfigSource& source) const {
   try {
     write_secure(target, text);
   } catch (...) {
-    wipe(text);
+    common::wipe(text);
     throw;
   }
-  wipe(text);
+  common::wipe(text);
 }
 
 void Config::set_value(std::string_view key, std::string_view value) {

@@ -12,7 +12,7 @@
 #include <sodium.h>
 #include <common/error.hpp>
 
-#include <youtrack_config/secret_string.hpp>
+#include <common/secret_string.hpp>
 
 #include "files_detail.hpp"
 #include "text.hpp"
@@ -44,7 +44,7 @@ std::string read_file(const fs::path& path) {
       int err = errno;
       ::close(fd);
       sodium_memzero(buffer, sizeof buffer);
-      wipe(text);
+      common::wipe(text);
       throw common::Error(os_error(err));
     }
     if (n == 0) {

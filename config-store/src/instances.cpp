@@ -8,7 +8,7 @@
 #include <common/error.hpp>
 
 #include <youtrack_config/files.hpp>
-#include <youtrack_config/secret_string.hpp>
+#include <common/secret_string.hpp>
 
 #include "files_detail.hpp"
 #include "text.hpp"

@@ -10,7 +10,7 @@
 #include <yaml-cpp/parser.h>
 #include <common/error.hpp>
 
-#include <youtrack_config/secret_string.hpp>
+#include <common/secret_string.hpp>
 
 namespace youtrack_config::detail {
 
@@ -40,11 +40,11 @@ class FlatMapHandler : public YAML::EventHandler {
   ~FlatMapHandler() override {
     for (auto& v : m_values) {
       if (v) {
-        wipe(*v);
+        common::wipe(*v);
       }
     }
     for (auto& [anchor, text] : m_anchors) {
-      wipe(text);
+      common::wipe(text);
     }
   }
 
@@ -167,7 +167,7 @@ class FlatMapHandler : public YAML::EventHandler {
         fail_at(node.mark, fmt::format("invalid type: expected a string for field `{}`", key.text));
       }
       m_values[i] = std::move(node.text);
-      wipe(node.text);
+      common::wipe(node.text);
     }
   }
 
@@ -196,7 +196,7 @@ std::vector<std::optional<std::string>> read_flat_mapping(
   }
   // The stream buffer held a copy of the text, which may carry the token.
   auto buffer = std::move(in).str();
-  wipe(buffer);
+  common::wipe(buffer);
   return handler.take_values();
 }
 

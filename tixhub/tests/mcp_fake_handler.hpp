@@ -65,7 +65,7 @@ class FakeHandler : public tixhub::mcp::Handler {
     if (const auto* text = std::any_cast<std::string>(&context.transport)) {
       seen.transport = *text;
     }
-    const auto* current = youtrack_client::client::CancellationScope::current();
+    const auto* current = common::CancellationScope::current();
     seen.token_current = current != nullptr;
     auto record = [&] {
       seen.cancelled = context.cancellation.is_cancelled();

@@ -15,7 +15,7 @@ using tixhub::config::Config;
 class ConfigAcceptsTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ConfigAcceptsTest, KeepsTheUrlAsWritten) {
-  const Config config(GetParam(), youtrack_config::SecretString("any token"));
+  const Config config(GetParam(), common::SecretString("any token"));
   EXPECT_EQ(config.base_url(), GetParam());
   EXPECT_EQ(config.token().expose(), "any token");
 }
@@ -34,7 +34,7 @@ class ConfigRejectsTest : public ::testing::TestWithParam<RejectCase> {};
 
 TEST_P(ConfigRejectsTest, FailsWithTheUrlInTheMessage) {
   try {
-    Config config(GetParam().url, youtrack_config::SecretString("t"));
+    Config config(GetParam().url, common::SecretString("t"));
     FAIL() << "accepted " << GetParam().url;
   } catch (const common::Error& e) {
     EXPECT_EQ(e.message(), GetParam().message);

@@ -98,7 +98,7 @@ std::vector<std::string> names(const Json& listing) {
 
 TixhubServer stdio_server() {
   return TixhubServer(
-      tixhub::config::Config("http://127.0.0.1:9/", youtrack_config::SecretString("t")));
+      tixhub::config::Config("http://127.0.0.1:9/", common::SecretString("t")));
 }
 
 TEST(ServerIdentityTest, InitializeAnswerIsFixed) {

@@ -23,7 +23,7 @@ class ServerVersionToolTest : public ::testing::Test {
  protected:
   FakeServer youtrack;
   tixhub::server::TixhubServer server{
-      tixhub::config::Config(youtrack.base_url() + "/", youtrack_config::SecretString("tok"))};
+      tixhub::config::Config(youtrack.base_url() + "/", common::SecretString("tok"))};
   Exchange exchange{server};
 };
 

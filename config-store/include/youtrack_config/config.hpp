@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include <youtrack_client/client.hpp>
-#include <youtrack_config/secret_string.hpp>
+#include <common/secret_string.hpp>
 
 namespace youtrack_config {
 
@@ -40,7 +40,7 @@ struct ActiveConfig;
 // Empty texts mean unset.
 struct Config {
   std::string url;
-  SecretString token;
+  common::SecretString token;
   std::string default_sprint;
   std::string board_name;
 

@@ -6,7 +6,7 @@
 
 namespace tixhub::config {
 
-Config::Config(std::string base_url, youtrack_config::SecretString token)
+Config::Config(std::string base_url, common::SecretString token)
     : m_token(std::move(token)) {
   const auto parsed = boost::urls::parse_absolute_uri(base_url);
   if (!parsed) {

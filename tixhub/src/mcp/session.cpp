@@ -231,7 +231,7 @@ void Session::start_call(const Json& id, Json params, Reply& reply, std::any tra
     if (!context.cancellation.is_cancelled()) {
       Json answer;
       try {
-        youtrack_client::client::CancellationScope scope(context.cancellation);
+        common::CancellationScope scope(context.cancellation);
         answer = make_result(context.request_id, run_call(params, context));
       } catch (const RpcError& e) {
         answer = make_error(context.request_id, e);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include <common/cancellation.hpp>
 #include <common/error.hpp>
 #include <nlohmann/json.hpp>
 #include <youtrack_client/json/read.hpp>
@@ -42,30 +43,8 @@ class ClientError : public common::Error {
   std::string m_source;
 };
 
-// Cooperative cancellation. A token made current on a thread with CancellationScope aborts
-// that thread's request in flight and interrupts its retry wait (a Transport error follows).
-class CancellationToken {
- public:
-  CancellationToken() : m_flag(std::make_shared<std::atomic<bool>>(false)) {}
-  void cancel() const { m_flag->store(true); }
-  bool is_cancelled() const { return m_flag->load(); }
-
- private:
-  std::shared_ptr<std::atomic<bool>> m_flag;
-};
-
-class CancellationScope {
- public:
-  explicit CancellationScope(CancellationToken token);
-  ~CancellationScope();
-  CancellationScope(const CancellationScope&) = delete;
-  CancellationScope& operator=(const CancellationScope&) = delete;
-  // The token current on this thread, if any.
-  static const CancellationToken* current();
-
- private:
-  std::optional<CancellationToken> m_previous;
-};
+using common::CancellationScope;
+using common::CancellationToken;
 
 struct DownloadedFile {
   std::string url;

@@ -18,8 +18,6 @@ using namespace std::chrono_literals;
 constexpr std::string_view k_log_target = "youtrack_client::client";
 constexpr unsigned k_get_attempts = 3;
 
-thread_local std::optional<CancellationToken> t_current_token;
-
 std::optional<CancellationToken> current_token() {
   if (const auto* t = CancellationScope::current()) {
     return *t;
@@ -80,20 +78,6 @@ ClientError ClientError::transport(std::string url, std::string source) {
   e.m_url = std::move(url);
   e.m_source = std::move(source);
   return e;
-}
-
-// --- cancellation -------------------------------------------------------------------------
-
-CancellationScope::CancellationScope(CancellationToken token) : m_previous(t_current_token) {
-  t_current_token = std::move(token);
-}
-
-CancellationScope::~CancellationScope() {
-  t_current_token = std::move(m_previous);
-}
-
-const CancellationToken* CancellationScope::current() {
-  return t_current_token ? &*t_current_token : nullptr;
 }
 
 // --- client -------------------------------------------------------------------------------

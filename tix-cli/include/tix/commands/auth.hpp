@@ -10,7 +10,7 @@
 #include <tix/cli/cli.hpp>
 #include <youtrack_client/json/describe.hpp>
 #include <youtrack_config/config.hpp>
-#include <youtrack_config/secret_string.hpp>
+#include <common/secret_string.hpp>
 
 namespace tix::commands::auth {
 
@@ -50,12 +50,12 @@ Target prepare_target(const cli::ConfigPath& config, const cli::InstanceName& in
                       std::string_view base_url);
 
 // The hidden-input prompt "API token: " on the controlling terminal, echo off.
-youtrack_config::SecretString read_token();
+common::SecretString read_token();
 
 // Everything after the prompt: trim, check, save the credentials, then (on a first login)
 // the default pointer, and print the status lines.
 void complete(const cli::AuthLoginArgs& args, const cli::ConfigPath& config,
-              const cli::InstanceName& instance, youtrack_config::SecretString token,
+              const cli::InstanceName& instance, common::SecretString token,
               std::ostream& out);
 
 void run(const cli::AuthLoginArgs& args, const cli::ConfigPath& config,

@@ -20,7 +20,7 @@ namespace tix::commands::auth::login {
 namespace {
 
 using youtrack_client::text::trim_unicode;
-using youtrack_config::SecretString;
+using common::SecretString;
 
 [[noreturn]] void fail_prompt(int err) {
   throw common::Error("read token from stdin", {std::strerror(err)});
@@ -83,7 +83,7 @@ class Terminal {
       }
       if (n < 0) {
         const int err = errno;
-        youtrack_config::wipe(line);
+        common::wipe(line);
         fail_prompt(err);
       }
       if (n == 0 || c == '\n') {
@@ -95,7 +95,7 @@ class Terminal {
       line.pop_back();
     }
     SecretString out(line);
-    youtrack_config::wipe(line);
+    common::wipe(line);
     c = 0;
     return out;
   }
@@ -125,7 +125,7 @@ Me verify_token(std::string_view base_url, std::string_view token) {
   std::string bearer = fmt::format("Bearer {}", token);
   const std::vector<http::Header> headers = {{"Authorization", bearer, true},
                                              {"Accept", "application/json", false}};
-  youtrack_config::wipe(bearer);
+  common::wipe(bearer);
 
   const auto rejected = [&](long status) {
     return common::Error(fmt::format("token rejected by {} (HTTP {}); not saved", base_url,

@@ -28,10 +28,10 @@ StdioCredentials resolve_stdio_credentials(std::optional<std::string> base_url,
   // An empty --base-url is as good as none, like the empty variables.
   std::optional<std::string> url =
       (base_url && !base_url->empty()) ? std::move(base_url) : usable_env("YOUTRACK_BASE_URL");
-  std::optional<youtrack_config::SecretString> env_token;
+  std::optional<common::SecretString> env_token;
   if (auto raw = usable_env("YOUTRACK_TOKEN")) {
     env_token.emplace(*raw);
-    youtrack_config::wipe(*raw);
+    common::wipe(*raw);
   }
 
   StdioCredentials out;

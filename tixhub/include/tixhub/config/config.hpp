@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include <youtrack_config/secret_string.hpp>
+#include <common/secret_string.hpp>
 
 namespace tixhub::config {
 
@@ -13,14 +13,14 @@ class Config {
   // trimming, no rewriting). The token is taken as is and wiped when the config goes.
   // Throws common::Error "YouTrack base URL is not a valid URL: <url>" (the parser's reason as
   // cause), or "YouTrack base URL must use http or https, not `<scheme>`: <url>".
-  Config(std::string base_url, youtrack_config::SecretString token);
+  Config(std::string base_url, common::SecretString token);
 
   const std::string& base_url() const { return m_base_url; }
-  const youtrack_config::SecretString& token() const { return m_token; }
+  const common::SecretString& token() const { return m_token; }
 
  private:
   std::string m_base_url;
-  youtrack_config::SecretString m_token;
+  common::SecretString m_token;
 };
 
 }  // namespace tixhub::config

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include <tixhub/mcp/rpc.hpp>
-#include <youtrack_client/client.hpp>
+#include <common/cancellation.hpp>
 
 namespace tixhub::mcp {
 
@@ -35,7 +35,7 @@ struct CallContext {
   // Cancelled when the client sends notifications/cancelled for this request or the session
   // closes. During call_tool it is also current on the thread (CancellationScope), so REST
   // requests in flight abort on their own.
-  youtrack_client::client::CancellationToken cancellation;
+  common::CancellationToken cancellation;
   std::shared_ptr<const SessionInfo> session;
   // Whatever the transport attached to the incoming message (over HTTP: the request head and the
   // caller's identity). Empty on standard I/O.

@@ -55,7 +55,7 @@ class Session {
 
  private:
   struct Call {
-    youtrack_client::client::CancellationToken token;
+    common::CancellationToken token;
     bool abandoned = false;
   };
 

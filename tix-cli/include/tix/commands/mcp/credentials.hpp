@@ -5,13 +5,13 @@
 #include <string>
 
 #include <tix/cli/cli.hpp>
-#include <youtrack_config/secret_string.hpp>
+#include <common/secret_string.hpp>
 
 namespace tix::commands::mcp {
 
 struct StdioCredentials {
   std::string base_url;                 // as found; the REST client strips trailing '/'
-  youtrack_config::SecretString token;  // wiped when dropped
+  common::SecretString token;  // wiped when dropped
 };
 
 // The base URL from `base_url` (--base-url), else YOUTRACK_BASE_URL; the token from

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace youtrack_config {
+namespace common {
 
 class SecretString {
  public:
@@ -39,4 +39,4 @@ class SecretString {
 // Overwrites a string's whole buffer (its capacity, not just its size) with zeros.
 void wipe(std::string& text) noexcept;
 
-}  // namespace youtrack_config
+}  // namespace common

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <youtrack_config/secret_string.hpp>
+#include <common/secret_string.hpp>
 
-namespace youtrack_config {
+namespace common {
 namespace {
 
 TEST(SecretString, CopiesAndMovesKeepTheTextAndEmptyTheSource) {
@@ -41,4 +41,4 @@ TEST(Wipe, ZeroesTheWholeBufferOfShortAndLongStrings) {
 }
 
 }  // namespace
-}  // namespace youtrack_config
+}  // namespace common

@@ -1,10 +1,10 @@
-#include <youtrack_config/secret_string.hpp>
+#include <common/secret_string.hpp>
 
 #include <cstring>
 
 #include <sodium.h>
 
-namespace youtrack_config {
+namespace common {
 
 namespace {
 
@@ -74,4 +74,4 @@ void wipe(std::string& text) noexcept {
   text.clear();
 }
 
-}  // namespace youtrack_config
+}  // namespace common
