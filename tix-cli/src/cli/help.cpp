@@ -364,7 +364,11 @@ std::string render_help(const Command& root, const std::vector<std::string>& pat
   if (!cmd.subcommands.empty()) {
     std::vector<Entry> entries;
     for (const auto& sub : cmd.subcommands) {
-      entries.push_back(Entry{sub.name, paint(sub.name, k_literal, style.color), sub.about, {}});
+      std::string help = sub.about;
+      if (!sub.aliases.empty()) {
+        help += fmt::format("{}[aliases: {}]", help.empty() ? "" : " ", fmt::join(sub.aliases, ", "));
+      }
+      entries.push_back(Entry{sub.name, paint(sub.name, k_literal, style.color), help, {}});
     }
     out += "\n" + heading("Commands:", style) + "\n";
     write_entries(out, entries, false, style);

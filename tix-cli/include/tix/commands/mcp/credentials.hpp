@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include <tix/cli/cli.hpp>
+#include <tix/commands/context.hpp>
 #include <common/secret_string.hpp>
 
 namespace tix::commands::mcp {
@@ -21,7 +21,7 @@ struct StdioCredentials {
 // "no YouTrack base URL: ..." or "no YouTrack token: ..." when the instance's value is empty.
 // Contacts nobody.
 StdioCredentials resolve_stdio_credentials(std::optional<std::string> base_url,
-                                           const cli::ConfigPath& config,
-                                           const cli::InstanceName& instance);
+                                           const ConfigPath& config,
+                                           const InstanceName& instance);
 
 }  // namespace tix::commands::mcp
