@@ -56,18 +56,18 @@ Row paint_row() {
   return leaf<PaintArgs>("paint", "Paint things", run_paint)
       .alias("gild")
       .arg(positional(&PaintArgs::targets, "TARGET", "What to paint").required_())
-      .arg(option(&PaintArgs::query, "query", "QUERY", "A query").short_('q').conflicts_with(
-          &PaintArgs::sprint))
+      .arg(option(&PaintArgs::query, "query", "QUERY", "A query")
+               .short_('q')
+               .conflicts_with(&PaintArgs::sprint))
       .arg(option(&PaintArgs::sprint, "sprint", "SPRINT", "A sprint"))
       .arg(option(&PaintArgs::mode, "mode", "MODE", "How").env_("PAINT_MODE"))
       .arg(option(&PaintArgs::coats, "coats", "COATS", "How many").default_("2"))
       .arg(option(&PaintArgs::limit, "limit", "LIMIT", "At most"))
-      .arg(option(&PaintArgs::color, "color", "COLOR", "Which",
-                  std::vector<Choice<Color>>{{"red", Color::Red, "Warm"},
-                                             {"green", Color::Green, "Calm"}}))
+      .arg(option(
+          &PaintArgs::color, "color", "COLOR", "Which",
+          std::vector<Choice<Color>>{{"red", Color::Red, "Warm"}, {"green", Color::Green, "Calm"}}))
       .arg(option(&PaintArgs::trim, "trim", "TRIM", "Trim colour",
-                  std::vector<Choice<Color>>{{"red", Color::Red, ""},
-                                             {"green", Color::Green, ""}}))
+                  std::vector<Choice<Color>>{{"red", Color::Red, ""}, {"green", Color::Green, ""}}))
       .arg(count(&PaintArgs::loud, "loud", "Louder"))
       .arg(flag(&PaintArgs::dry_run, "dry-run", "Only pretend"))
       .arg(flag(&PaintArgs::secret, "secret", "Not in help").hidden_())
@@ -77,9 +77,9 @@ Row paint_row() {
 // art paint ... | art more show ID | tool (bare: tool alone runs tool show)
 Row art_row() {
   return group("art", "Art things",
-               {paint_row(), group("more", "Nested", {leaf<ShowArgs>("show", "Show", run_show).arg(
-                                                          positional(&ShowArgs::id, "ID", "")
-                                                              .required_())})});
+               {paint_row(), group("more", "Nested",
+                                   {leaf<ShowArgs>("show", "Show", run_show)
+                                        .arg(positional(&ShowArgs::id, "ID", "").required_())})});
 }
 Row tool_row() {
   return group("tool", "Tools", {leaf<ShowArgs>("show", "Show", run_show)}, "show");
@@ -142,54 +142,67 @@ TEST_P(BoundArgs, LandInTheirMembers) {
   EXPECT_EQ(paint(GetParam().args), want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, BoundArgs,
-    ::testing::Values(
-        Case{"repeated_positional", {"art", "paint", "a", "b", "c"}, {},
-             [](PaintArgs& a) { a.targets = {"a", "b", "c"}; }},
-        Case{"dash_is_a_value", {"art", "paint", "-", "--mode", "-"}, {},
-             [](PaintArgs& a) {
-               a.targets = {"-"};
-               a.mode = "-";
-             }},
-        Case{"own_short_letter_shadows_global", {"art", "paint", "x", "-q", "found"}, {},
-             [](PaintArgs& a) {
-               a.targets = {"x"};
-               a.query = "found";
-             }},
-        Case{"env_fall_back_then_command_line_wins", {"art", "paint", "x"},
-             {{"PAINT_MODE", "env"}},
-             [](PaintArgs& a) {
-               a.targets = {"x"};
-               a.mode = "env";
-             }},
-        Case{"numbers_choices_count_path",
-             {"art", "paint", "x", "--coats", "3", "--limit=7", "--color", "green", "--trim",
-              "red", "--loud", "--loud", "--file", "f.txt", "--secret"},
-             {},
-             [](PaintArgs& a) {
-               a.targets = {"x"};
-               a.coats = 3;
-               a.limit = 7;
-               a.color = Color::Green;
-               a.trim = Color::Red;
-               a.loud = 2;
-               a.file = std::filesystem::path("f.txt");
-               a.secret = true;
-             }},
-        Case{"alias_parses_as_the_name", {"art", "gild", "x"}, {},
-             [](PaintArgs& a) { a.targets = {"x"}; }},
-        Case{"shares_the_global_dry_run", {"--dry-run", "art", "paint", "x"}, {},
-             [](PaintArgs& a) {
-               a.targets = {"x"};
-               a.dry_run = true;
-             }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, BoundArgs,
+                         ::testing::Values(Case{"repeated_positional",
+                                                {"art", "paint", "a", "b", "c"},
+                                                {},
+                                                [](PaintArgs& a) {
+                                                  a.targets = {"a", "b", "c"};
+                                                }},
+                                           Case{"dash_is_a_value",
+                                                {"art", "paint", "-", "--mode", "-"},
+                                                {},
+                                                [](PaintArgs& a) {
+                                                  a.targets = {"-"};
+                                                  a.mode = "-";
+                                                }},
+                                           Case{"own_short_letter_shadows_global",
+                                                {"art", "paint", "x", "-q", "found"},
+                                                {},
+                                                [](PaintArgs& a) {
+                                                  a.targets = {"x"};
+                                                  a.query = "found";
+                                                }},
+                                           Case{"env_fall_back_then_command_line_wins",
+                                                {"art", "paint", "x"},
+                                                {{"PAINT_MODE", "env"}},
+                                                [](PaintArgs& a) {
+                                                  a.targets = {"x"};
+                                                  a.mode = "env";
+                                                }},
+                                           Case{"numbers_choices_count_path",
+                                                {"art", "paint", "x", "--coats", "3", "--limit=7",
+                                                 "--color", "green", "--trim", "red", "--loud",
+                                                 "--loud", "--file", "f.txt", "--secret"},
+                                                {},
+                                                [](PaintArgs& a) {
+                                                  a.targets = {"x"};
+                                                  a.coats = 3;
+                                                  a.limit = 7;
+                                                  a.color = Color::Green;
+                                                  a.trim = Color::Red;
+                                                  a.loud = 2;
+                                                  a.file = std::filesystem::path("f.txt");
+                                                  a.secret = true;
+                                                }},
+                                           Case{"alias_parses_as_the_name",
+                                                {"art", "gild", "x"},
+                                                {},
+                                                [](PaintArgs& a) { a.targets = {"x"}; }},
+                                           Case{"shares_the_global_dry_run",
+                                                {"--dry-run", "art", "paint", "x"},
+                                                {},
+                                                [](PaintArgs& a) {
+                                                  a.targets = {"x"};
+                                                  a.dry_run = true;
+                                                }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoundArgs, ConflictsDeclaredByMemberRefuseEitherOrder) {
   fake_env().clear();
-  for (const auto& args : {std::vector<std::string>{"art", "paint", "x", "-q", "a", "--sprint", "s"},
-                           std::vector<std::string>{"art", "paint", "x", "--sprint", "s", "-q", "a"}}) {
+  for (const auto& args :
+       {std::vector<std::string>{"art", "paint", "x", "-q", "a", "--sprint", "s"},
+        std::vector<std::string>{"art", "paint", "x", "--sprint", "s", "-q", "a"}}) {
     try {
       read(args);
       FAIL() << "conflict accepted";

@@ -92,8 +92,8 @@ std::string describe_command(const Commands& c) {
           c, [](const auto& a) { return "config set " + a.key + "=" + a.value; }),
       as<config::view::ConfigViewArgs>(c, [](const auto&) { return std::string("config view"); }),
       as<config::show::ConfigShowArgs>(c, [](const auto&) { return std::string("config show"); }),
-      as<user::me::UserMeArgs>(c,
-                               [](const auto& a) { return fmt::format("user me json={}", a.json); }),
+      as<user::me::UserMeArgs>(
+          c, [](const auto& a) { return fmt::format("user me json={}", a.json); }),
       as<user::list::UserListArgs>(c,
                                    [](const auto& a) {
                                      return fmt::format("user list query={} top={} json={}",
@@ -106,14 +106,16 @@ std::string describe_command(const Commands& c) {
       as<server::version::ServerVersionArgs>(
           c, [](const auto& a) { return fmt::format("server version json={}", a.json); }),
       as<open::OpenArgs>(
-          c, [](const auto& a) { return fmt::format("open {} browser={}", a.issue_id, a.browser); }),
+          c,
+          [](const auto& a) { return fmt::format("open {} browser={}", a.issue_id, a.browser); }),
       as<search::SearchArgs>(c,
                              [](const auto& a) {
                                return fmt::format("search [{}] top={} json={}",
                                                   fmt::join(a.query, ","), opt(a.top), a.json);
                              }),
       as<completions::CompletionsArgs>(
-          c, [](const auto& a) { return fmt::format("completions {}", static_cast<int>(a.shell)); }),
+          c,
+          [](const auto& a) { return fmt::format("completions {}", static_cast<int>(a.shell)); }),
       as<version::show::VersionShowArgs>(c,
                                          [](const auto&) { return std::string("version show"); }),
       as<version::check::CheckArgs>(c,
@@ -121,12 +123,12 @@ std::string describe_command(const Commands& c) {
                                       return fmt::format("version check url={} train={}",
                                                          opt(a.url), train(a.train));
                                     }),
-      as<version::update::UpdateArgs>(
-          c,
-          [](const auto& a) {
-            return fmt::format("version update url={} train={} dry={} force={}", opt(a.url),
-                               train(a.train), a.dry_run, a.force);
-          }),
+      as<version::update::UpdateArgs>(c,
+                                      [](const auto& a) {
+                                        return fmt::format(
+                                            "version update url={} train={} dry={} force={}",
+                                            opt(a.url), train(a.train), a.dry_run, a.force);
+                                      }),
       as<mcp::serve::McpServeArgs>(c,
                                    [](const auto& a) {
                                      return fmt::format("mcp serve bind={} public={} db={}",
@@ -258,9 +260,15 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              2,
              "a value is required for '--config <CONFIG>'"},
-        Case{"path_need_not_be_utf8", {"--config", "/tmp/\xff.yml", "tag", "list"}, {}, -1,
+        Case{"path_need_not_be_utf8",
+             {"--config", "/tmp/\xff.yml", "tag", "list"},
+             {},
+             -1,
              "config='/tmp/\xff.yml'"},
-        Case{"text_must_be_utf8", {"user", "show", "j\xff"}, {}, 2,
+        Case{"text_must_be_utf8",
+             {"user", "show", "j\xff"},
+             {},
+             2,
              "invalid UTF-8 was detected in one or more arguments"},
         Case{"global_dry_run_reaches_update",
              {"--dry-run", "version", "update"},
@@ -446,10 +454,9 @@ void run_fake(const FakePokeArgs& a, tix::commands::Context& context) {
 }
 
 TEST(Grammar, MountedGroupRunsWithGlobals) {
-  const Row fake = group(
-      "fake", "A fake group",
-      {leaf<FakePokeArgs>("poke", "Poke", run_fake)
-           .arg(positional(&FakePokeArgs::target, "TARGET", "").required_())});
+  const Row fake = group("fake", "A fake group",
+                         {leaf<FakePokeArgs>("poke", "Poke", run_fake)
+                              .arg(positional(&FakePokeArgs::target, "TARGET", "").required_())});
   Command root = tix_command();
   root.subcommand(fake.grammar);
   check_grammar(root);

@@ -10,9 +10,9 @@
 namespace tix::commands {
 namespace {
 
+using ::testing::ElementsAre;
 using tix_cmd_test::chain_of;
 using youtrack_config::Config;
-using ::testing::ElementsAre;
 
 struct MissingCase {
   std::string name;

@@ -48,35 +48,35 @@ list::ListArgs list_args(void (*f)(list::ListArgs&)) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ListParse,
-    ::testing::Values(
-        ParseCase<list::ListArgs>{"defaults", {"list"}, {}},
-        ParseCase<list::ListArgs>{
-            "filters_short_and_long",
-            {"list", "-s", "S 1", "--assignee", "me", "-t", "Bug", "--include-resolved"},
-            list_args([](list::ListArgs& a) {
-              a.sprint = "S 1";
-              a.assignee = "me";
-              a.issue_type = "Bug";
-              a.include_resolved = true;
-            })},
-        ParseCase<list::ListArgs>{"own_q_is_query",
-                                  {"list", "-q", "project: X"},
-                                  list_args([](list::ListArgs& a) { a.query = "project: X"; })},
-        ParseCase<list::ListArgs>{"paging_numbers",
-                                  {"list", "--top", "5", "--skip=4294967295"},
-                                  list_args([](list::ListArgs& a) {
-                                    a.top = 5;
-                                    a.skip = 4294967295u;
-                                  })},
-        ParseCase<list::ListArgs>{"hidden_all_group_none_json",
-                                  {"list", "--all", "--group-by", "none", "--json",
-                                   "--custom-fields"},
-                                  list_args([](list::ListArgs& a) {
-                                    a.all = true;
-                                    a.group_by = list::ListGroupBy::None;
-                                    a.json = true;
-                                    a.custom_fields = true;
-                                  })}),
+    ::testing::Values(ParseCase<list::ListArgs>{"defaults", {"list"}, {}},
+                      ParseCase<list::ListArgs>{"filters_short_and_long",
+                                                {"list", "-s", "S 1", "--assignee", "me", "-t",
+                                                 "Bug", "--include-resolved"},
+                                                list_args([](list::ListArgs& a) {
+                                                  a.sprint = "S 1";
+                                                  a.assignee = "me";
+                                                  a.issue_type = "Bug";
+                                                  a.include_resolved = true;
+                                                })},
+                      ParseCase<list::ListArgs>{
+                          "own_q_is_query",
+                          {"list", "-q", "project: X"},
+                          list_args([](list::ListArgs& a) { a.query = "project: X"; })},
+                      ParseCase<list::ListArgs>{"paging_numbers",
+                                                {"list", "--top", "5", "--skip=4294967295"},
+                                                list_args([](list::ListArgs& a) {
+                                                  a.top = 5;
+                                                  a.skip = 4294967295u;
+                                                })},
+                      ParseCase<list::ListArgs>{
+                          "hidden_all_group_none_json",
+                          {"list", "--all", "--group-by", "none", "--json", "--custom-fields"},
+                          list_args([](list::ListArgs& a) {
+                            a.all = true;
+                            a.group_by = list::ListGroupBy::None;
+                            a.json = true;
+                            a.custom_fields = true;
+                          })}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- auth
@@ -115,8 +115,9 @@ TEST(VersionCheckParse, FillsTheRecord) {
   using version::Train;
   using version::check::CheckArgs;
   EXPECT_EQ(parsed_args<CheckArgs>({"version", "check"}), (CheckArgs{std::nullopt, std::nullopt}));
-  EXPECT_EQ(parsed_args<CheckArgs>({"version", "check", "--url", "https://r", "--train", "release"}),
-            (CheckArgs{"https://r", Train::Release}));
+  EXPECT_EQ(
+      parsed_args<CheckArgs>({"version", "check", "--url", "https://r", "--train", "release"}),
+      (CheckArgs{"https://r", Train::Release}));
   EXPECT_EQ(parsed_args<CheckArgs>({"version", "check", "--train=latest"}),
             (CheckArgs{std::nullopt, Train::Latest}));
 }
@@ -151,15 +152,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"list_query_conflicts_with_sprint",
                     {"list", "-q", "x", "--sprint", "S"},
                     "cannot be used with"},
-        RefusalCase{"list_all_conflicts_with_top", {"list", "--top", "1", "--all"}, "cannot be used with"},
+        RefusalCase{
+            "list_all_conflicts_with_top", {"list", "--top", "1", "--all"}, "cannot be used with"},
         RefusalCase{"list_top_not_a_number", {"list", "--top", "-1"}, "--top <TOP>"},
         RefusalCase{"list_top_too_big", {"list", "--top", "4294967296"}, "--top <TOP>"},
-        RefusalCase{"list_group_by_unknown", {"list", "--group-by", "sprint"}, "[possible values: project, none]"},
+        RefusalCase{"list_group_by_unknown",
+                    {"list", "--group-by", "sprint"},
+                    "[possible values: project, none]"},
         RefusalCase{"auth_login_needs_base_url", {"auth", "login"}, "--base-url <BASE_URL>"},
         RefusalCase{"auth_use_needs_name", {"auth", "use"}, "<NAME>"},
         RefusalCase{"config_set_needs_value", {"config", "set", "url"}, "<VALUE>"},
         RefusalCase{"config_without_subcommand", {"config"}, "Usage: tix config"},
-        RefusalCase{"version_check_unknown_train", {"version", "check", "--train", "beta"}, "[possible values: release, latest]"}),
+        RefusalCase{"version_check_unknown_train",
+                    {"version", "check", "--train", "beta"},
+                    "[possible values: release, latest]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

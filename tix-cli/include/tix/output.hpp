@@ -48,8 +48,7 @@ Json dry_run_envelope(Subject subject, const DryRun& dry_run);
 // The "DRY-RUN: would send ..." lines, each ending in a newline.
 std::string dry_run_text(Subject subject, const DryRun& dry_run);
 // With `json` prints the envelope (also when quiet); else the text lines unless quiet.
-void emit_dry_run(Subject subject, bool json, const DryRun& dry_run, bool quiet,
-                  std::ostream& out);
+void emit_dry_run(Subject subject, bool json, const DryRun& dry_run, bool quiet, std::ostream& out);
 
 // ---- mutation results
 

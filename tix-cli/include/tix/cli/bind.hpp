@@ -245,20 +245,19 @@ template <typename Args, typename T>
 Bound<Args> option(T Args::*member, std::string long_name, std::string value_name,
                    std::string help) {
   std::string id = detail::id_from_name(long_name);
-  return detail::bind_value(
-      member, Arg::option(std::move(id), std::move(long_name), std::move(value_name),
-                          std::move(help)));
+  return detail::bind_value(member, Arg::option(std::move(id), std::move(long_name),
+                                                std::move(value_name), std::move(help)));
 }
 
 // An option whose value is one of `choices`; the member is E or std::optional<E>.
 template <typename Args, typename T, typename E>
-Bound<Args> option(T Args::*member, std::string long_name, std::string value_name,
-                   std::string help, std::vector<Choice<E>> choices) {
+Bound<Args> option(T Args::*member, std::string long_name, std::string value_name, std::string help,
+                   std::vector<Choice<E>> choices) {
   std::string id = detail::id_from_name(long_name);
-  return detail::bind_choice(member,
-                             Arg::option(std::move(id), std::move(long_name),
-                                         std::move(value_name), std::move(help)),
-                             std::move(choices));
+  return detail::bind_choice(
+      member,
+      Arg::option(std::move(id), std::move(long_name), std::move(value_name), std::move(help)),
+      std::move(choices));
 }
 
 // Matched by position, in declaration order; a std::vector<std::string> member takes one or
@@ -266,8 +265,8 @@ Bound<Args> option(T Args::*member, std::string long_name, std::string value_nam
 template <typename Args, typename T>
 Bound<Args> positional(T Args::*member, std::string value_name, std::string help) {
   std::string id = detail::id_from_name(value_name);
-  return detail::bind_value(
-      member, Arg::positional(std::move(id), std::move(value_name), std::move(help)));
+  return detail::bind_value(member,
+                            Arg::positional(std::move(id), std::move(value_name), std::move(help)));
 }
 
 // A positional whose value is one of `choices`.
@@ -275,9 +274,9 @@ template <typename Args, typename T, typename E>
 Bound<Args> positional(T Args::*member, std::string value_name, std::string help,
                        std::vector<Choice<E>> choices) {
   std::string id = detail::id_from_name(value_name);
-  return detail::bind_choice(
-      member, Arg::positional(std::move(id), std::move(value_name), std::move(help)),
-      std::move(choices));
+  return detail::bind_choice(member,
+                             Arg::positional(std::move(id), std::move(value_name), std::move(help)),
+                             std::move(choices));
 }
 
 // A command of the table: its grammar and how its record is read from its level of the parse
@@ -330,7 +329,8 @@ class Leaf {
                  for (const auto& b : *args) {
                    b.read(m, record);
                  }
-                 return Commands{{name}, std::any(std::move(record)),
+                 return Commands{{name},
+                                 std::any(std::move(record)),
                                  [run](const std::any& r, commands::Context& context) {
                                    run(std::any_cast<const Args&>(r), context);
                                  }};

@@ -107,8 +107,8 @@ struct Arg {
 struct Command {
   std::string name;
   std::string about;
-  std::string long_about;  // long help (`--help`) only; about is used when empty
-  std::string version;     // `-V`/`--version` text; empty: no version option
+  std::string long_about;            // long help (`--help`) only; about is used when empty
+  std::string version;               // `-V`/`--version` text; empty: no version option
   std::vector<std::string> aliases;  // visible aliases: listed in help, parsed as the name
   std::vector<Arg> args;
   std::vector<Command> subcommands;

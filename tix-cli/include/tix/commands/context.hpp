@@ -30,8 +30,7 @@ using ClientMaker = std::function<youtrack_client::client::Client(const youtrack
 
 class Context {
  public:
-  Context(std::ostream& out, std::ostream& err, std::istream& in)
-      : out(out), err(err), in(in) {}
+  Context(std::ostream& out, std::ostream& err, std::istream& in) : out(out), err(err), in(in) {}
 
   ConfigPath config;      // --config, else TIXLINE_CONFIG
   InstanceName instance;  // --instance, else TIXLINE_INSTANCE

@@ -19,8 +19,8 @@ namespace tix::commands::auth::login {
 
 namespace {
 
-using youtrack_client::text::trim_unicode;
 using common::SecretString;
+using youtrack_client::text::trim_unicode;
 
 [[noreturn]] void fail_prompt(int err) {
   throw common::Error("read token from stdin", {std::strerror(err)});

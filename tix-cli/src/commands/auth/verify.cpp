@@ -14,7 +14,8 @@ cli::Row row() {
   return cli::leaf<AuthVerifyArgs>(
              "verify",
              "Verify the active token by GET /api/users/me (prints the authenticated user)", run)
-      .arg(cli::flag(&AuthVerifyArgs::json, "json", "Emit JSON instead of a one-line confirmation"));
+      .arg(
+          cli::flag(&AuthVerifyArgs::json, "json", "Emit JSON instead of a one-line confirmation"));
 }
 
 void run(const AuthVerifyArgs& args, Context& context) {

@@ -7,8 +7,7 @@
 namespace tix::commands::config::set {
 
 cli::Row row() {
-  return cli::leaf<ConfigSetArgs>("set", "Set a config value (key: url, token, sprint, board)",
-                                  run)
+  return cli::leaf<ConfigSetArgs>("set", "Set a config value (key: url, token, sprint, board)", run)
       .arg(cli::positional(&ConfigSetArgs::key, "KEY", "").required_())
       .arg(cli::positional(&ConfigSetArgs::value, "VALUE", "").required_());
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <ostream>
 #include <optional>
+#include <ostream>
 
 #include <fmt/format.h>
 #include <common/error.hpp>

@@ -19,9 +19,9 @@ cli::Row row() {
 void run(const UserShowArgs& args, Context& context) {
   const auto active = context.load_active();
   const auto client = context.client(active.config);
-  const auto user = common::with_context_lazy(
-      [&] { return fmt::format("get user {}", args.login); },
-      [&] { return youtrack_client::api::get_user(client, args.login); });
+  const auto user =
+      common::with_context_lazy([&] { return fmt::format("get user {}", args.login); },
+                                [&] { return youtrack_client::api::get_user(client, args.login); });
   if (args.json) {
     output::print_json(youtrack_client::json::to_value(user), context.out);
     return;
