@@ -14,6 +14,7 @@
 #include <common/error.hpp>
 #include <tix/cli/bind.hpp>
 #include <tix/cli/cli.hpp>
+#include <tix/cli/completions.hpp>
 #include <tix/commands/context.hpp>
 
 namespace tix::cli {
@@ -250,6 +251,16 @@ TEST(Rows, HelpListsAliasesAndDefaultsAndHidesHiddenArgs) {
   EXPECT_THAT(leaf_help, HasSubstr("[env: PAINT_MODE="));
   EXPECT_THAT(leaf_help, HasSubstr("Calm"));
   EXPECT_THAT(leaf_help, Not(HasSubstr("--secret")));
+}
+
+TEST(Rows, CompletionsOfferAliasesAndLeadThemToTheirCommand) {
+  const Command root = test_root();
+  for (Shell shell : {Shell::Bash, Shell::Elvish, Shell::Fish, Shell::PowerShell, Shell::Zsh}) {
+    EXPECT_THAT(generate_completions(shell, root, "tix"), HasSubstr("gild"))
+        << static_cast<int>(shell);
+  }
+  EXPECT_THAT(generate_completions(Shell::Bash, root, "tix"),
+              HasSubstr("gild)\n                        cmd=\"tix__art__paint\""));
 }
 
 TEST(Rows, AliasesAreCheckedLikeNames) {
