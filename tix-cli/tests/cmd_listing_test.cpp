@@ -1,4 +1,4 @@
-// tix list and tix search end to end against the fake YouTrack: the query sent, paging, the
+// tix list and tix search in-process against the fake YouTrack: the query sent, paging, the
 // grouping order, the table with its count line, JSON rows and the empty results.
 
 #include <string>
@@ -8,9 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cmd_support.hpp"
+#include "cmd_run.hpp"
 
-namespace tix_cmd_e2e {
+namespace tix_cmd_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -229,4 +229,4 @@ TEST_F(Listing, SearchPrintsOneLinePerHitOrTheNoMatchLine) {
 }
 
 }  // namespace
-}  // namespace tix_cmd_e2e
+}  // namespace tix_cmd_test

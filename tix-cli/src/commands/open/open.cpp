@@ -3,12 +3,11 @@
 #include <spawn.h>
 
 #include <cstring>
-#include <iostream>
+#include <ostream>
 #include <vector>
 
 #include <fmt/format.h>
 #include <common/error.hpp>
-#include <youtrack_config/config.hpp>
 
 extern char** environ;
 
@@ -35,13 +34,21 @@ void spawn_browser(const std::string& url) {
   }
 }
 
-void run(cli::OpenArgs args, const cli::ConfigPath& config, const cli::InstanceName& instance) {
-  const auto active = youtrack_config::Config::load_active(config, instance);
+cli::Row row() {
+  return cli::leaf<OpenArgs>("open", "Print (or open in a browser) the YouTrack URL for an issue",
+                             run)
+      .arg(cli::positional(&OpenArgs::issue_id, "ISSUE_ID", "").required_())
+      .arg(cli::flag(&OpenArgs::browser, "browser",
+                     "Launch the platform's default browser instead of just printing the URL"));
+}
+
+void run(const OpenArgs& args, Context& context) {
+  const auto active = context.load_active();
   const std::string url = issue_url(active.config.url, args.issue_id);
   if (args.browser) {
     spawn_browser(url);
   }
-  std::cout << url << '\n';
+  context.out << url << '\n';
 }
 
 }  // namespace tix::commands::open

@@ -1,6 +1,6 @@
 #include <tix/commands/tag.hpp>
 
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -8,12 +8,18 @@
 #include <tix/output.hpp>
 #include <youtrack_client/api/tags.hpp>
 #include <youtrack_client/json/write.hpp>
-#include <youtrack_config/config.hpp>
 
-namespace tix::commands::tag {
+namespace tix::commands::tag::list {
 
-void list(const cli::TagListArgs& args, const youtrack_client::client::Client& client,
-          std::ostream& out) {
+cli::Row row() {
+  return cli::leaf<TagListArgs>("list", "List every tag defined on the instance", run)
+      .arg(cli::flag(&TagListArgs::json, "json", "Emit JSON instead of a table"));
+}
+
+void run(const TagListArgs& args, Context& context) {
+  const auto active = context.load_active();
+  const auto client = context.client(active.config);
+  std::ostream& out = context.out;
   const auto tags =
       common::with_context("list tags", [&] { return youtrack_client::api::list_tags(client); });
   if (args.json) {
@@ -32,11 +38,4 @@ void list(const cli::TagListArgs& args, const youtrack_client::client::Client& c
   output::print_table({"TAG", "ID"}, rows, out);
 }
 
-void run(cli::TagCommands command, const cli::ConfigPath& config,
-         const cli::InstanceName& instance) {
-  const auto active = youtrack_config::Config::load_active(config, instance);
-  const auto client = active.config.client();
-  std::visit([&](const cli::TagListArgs& args) { list(args, client, std::cout); }, command);
-}
-
-}  // namespace tix::commands::tag
+}  // namespace tix::commands::tag::list

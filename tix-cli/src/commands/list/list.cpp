@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <iostream>
 #include <optional>
+#include <ostream>
 
 #include <fmt/format.h>
 #include <common/error.hpp>
@@ -36,7 +36,7 @@ std::optional<std::string_view> as_view(const std::optional<std::string>& text) 
   return std::string_view(*text);
 }
 
-std::string issue_query(const cli::ListArgs& args, std::string_view board) {
+std::string issue_query(const ListArgs& args, std::string_view board) {
   if (args.query) {
     const auto trimmed = youtrack_client::text::trim_unicode(*args.query);
     if (!trimmed.empty()) {
@@ -95,8 +95,8 @@ std::uint64_t issue_number(std::string_view id) {
   return value;
 }
 
-void apply_grouping(std::vector<models::Issue>& issues, cli::ListGroupBy group_by) {
-  if (group_by == cli::ListGroupBy::None) {
+void apply_grouping(std::vector<models::Issue>& issues, ListGroupBy group_by) {
+  if (group_by == ListGroupBy::None) {
     return;
   }
   std::stable_sort(issues.begin(), issues.end(),
@@ -154,9 +154,58 @@ output::Json list_row(const models::Issue& issue, bool with_custom_fields) {
   return row;
 }
 
-void list(const cli::ListArgs& args, const youtrack_client::client::Client& client,
-          std::string_view board, std::ostream& out) {
-  const std::string query = issue_query(args, board);
+cli::Row row() {
+  return cli::leaf<ListArgs>("list", "List issues with optional filters", run)
+      .arg(cli::option(&ListArgs::sprint, "sprint", "SPRINT", "Sprint name to filter by")
+               .short_('s')
+               .conflicts_with(&ListArgs::query))
+      .arg(cli::option(&ListArgs::assignee, "assignee", "ASSIGNEE",
+                       "Assignee filter (\"me\", \"unassigned\", or a username)")
+               .short_('a')
+               .conflicts_with(&ListArgs::query))
+      .arg(cli::option(&ListArgs::issue_type, "type", "ISSUE_TYPE",
+                       "Issue type filter (e.g. Bug, Task)")
+               .short_('t')
+               .conflicts_with(&ListArgs::query))
+      .arg(cli::option(&ListArgs::query, "query", "QUERY",
+                       "Raw YouTrack search query (bypasses --sprint / --assignee / --type)")
+               .short_('q')
+               .conflicts_with(&ListArgs::sprint, &ListArgs::assignee, &ListArgs::issue_type))
+      .arg(cli::option(&ListArgs::top, "top", "TOP",
+                       "Return at most this many issues in a single request (disables "
+                       "auto-pagination)")
+               .conflicts_with(&ListArgs::all))
+      .arg(cli::option(&ListArgs::skip, "skip", "SKIP",
+                       "Skip this many issues before returning the page (disables "
+                       "auto-pagination)")
+               .conflicts_with(&ListArgs::all))
+      .arg(cli::flag(&ListArgs::all, "all",
+                     "No-op: auto-pagination is now the default. Kept for backwards compatibility")
+               .hidden_()
+               .conflicts_with(&ListArgs::top, &ListArgs::skip))
+      .arg(cli::flag(&ListArgs::include_resolved, "include-resolved",
+                     "Include resolved (closed) issues. Default hides them via the `#Unresolved` "
+                     "filter"))
+      .arg(cli::option(&ListArgs::group_by, "group-by", "GROUP_BY",
+                       "Group rows by the given key before rendering. Default groups by project",
+                       std::vector<cli::Choice<ListGroupBy>>{
+                           {"project", ListGroupBy::Project,
+                            "Group rows by project (extracted from the issue id prefix). Default"},
+                           {"none", ListGroupBy::None,
+                            "Preserve the server's response order; no grouping"}})
+               .default_("project"))
+      .arg(cli::flag(&ListArgs::custom_fields, "custom-fields",
+                     "In --json output, also include the raw `customFields` array per issue. "
+                     "Custom fields are always emitted as flattened top-level keys; this flag "
+                     "adds the original array on top, it does not replace the flattened keys"))
+      .arg(cli::flag(&ListArgs::json, "json", "Emit JSON instead of a table"));
+}
+
+void run(const ListArgs& args, Context& context) {
+  const auto active = context.load_active();
+  const auto client = context.client(active.config);
+  std::ostream& out = context.out;
+  const std::string query = issue_query(args, active.config.board_name);
   common::log::debug(k_log_target, "issue query", {{"query", std::string_view(query)}});
 
   std::vector<models::Issue> issues;
@@ -182,12 +231,6 @@ void list(const cli::ListArgs& args, const youtrack_client::client::Client& clie
     return;
   }
   render_issues_table(issues, out);
-}
-
-void run(cli::ListArgs args, const cli::ConfigPath& config, const cli::InstanceName& instance) {
-  const auto active = youtrack_config::Config::load_active(config, instance);
-  const auto client = active.config.client();
-  list(args, client, active.config.board_name, std::cout);
 }
 
 }  // namespace tix::commands::list

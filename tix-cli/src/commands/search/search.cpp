@@ -1,6 +1,6 @@
 #include <tix/commands/search.hpp>
 
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,12 +9,23 @@
 #include <tix/output.hpp>
 #include <youtrack_client/api/issues.hpp>
 #include <youtrack_client/json/write.hpp>
-#include <youtrack_config/config.hpp>
 
 namespace tix::commands::search {
 
-void search(const cli::SearchArgs& args, const youtrack_client::client::Client& client,
-            std::ostream& out) {
+cli::Row row() {
+  return cli::leaf<SearchArgs>("search", "Free-text issue search (shorthand for `list --query`)",
+                               run)
+      .arg(cli::positional(&SearchArgs::query, "QUERY",
+                           "Free-text search; joined with spaces if multiple words")
+               .required_())
+      .arg(cli::option(&SearchArgs::top, "top", "TOP", "Maximum number of issues to return"))
+      .arg(cli::flag(&SearchArgs::json, "json", "Emit JSON instead of a table"));
+}
+
+void run(const SearchArgs& args, Context& context) {
+  const auto active = context.load_active();
+  const auto client = context.client(active.config);
+  std::ostream& out = context.out;
   const std::string query = fmt::format("{}", fmt::join(args.query, " "));
   const auto issues = common::with_context("search", [&] {
     if (args.top) {
@@ -33,12 +44,6 @@ void search(const cli::SearchArgs& args, const youtrack_client::client::Client& 
   for (const auto& issue : issues) {
     out << issue.id_readable << '\t' << issue.summary << '\n';
   }
-}
-
-void run(cli::SearchArgs args, const cli::ConfigPath& config, const cli::InstanceName& instance) {
-  const auto active = youtrack_config::Config::load_active(config, instance);
-  const auto client = active.config.client();
-  search(args, client, std::cout);
 }
 
 }  // namespace tix::commands::search

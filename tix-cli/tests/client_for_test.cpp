@@ -2,16 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <tix/commands/context.hpp>
 #include <tix_test/fake_server.hpp>
-#include <youtrack_config/config.hpp>
 
-#include "store_env.hpp"
+#include "cmd_support.hpp"
 
-namespace youtrack_config {
+namespace tix::commands {
 namespace {
 
-using testing::chain_of;
 using ::testing::ElementsAre;
+using tix_cmd_test::chain_of;
+using youtrack_config::Config;
 
 struct MissingCase {
   std::string name;
@@ -25,7 +26,7 @@ TEST_P(ClientNeedsBoth, UrlAndToken) {
   Config config;
   config.url = GetParam().url;
   config.token.assign(GetParam().token);
-  EXPECT_THAT(chain_of([&] { config.client(); }),
+  EXPECT_THAT(chain_of([&] { client_for(config); }),
               ElementsAre("url and token must be set; run 'tix auth login --base-url <url>'"));
 }
 
@@ -42,7 +43,7 @@ TEST(ConfigClient, SendsTheStoredTokenToTheStoredUrl) {
   config.url = server.base_url() + "/";
   config.token.assign("perm:abc");
 
-  const auto client = config.client();
+  const auto client = client_for(config);
   EXPECT_EQ(client.base_url(), server.base_url());
   client.get_json<nlohmann::ordered_json>("/api/users/me");
   const auto requests = server.requests_to("GET", "/api/users/me");
@@ -51,4 +52,4 @@ TEST(ConfigClient, SendsTheStoredTokenToTheStoredUrl) {
 }
 
 }  // namespace
-}  // namespace youtrack_config
+}  // namespace tix::commands

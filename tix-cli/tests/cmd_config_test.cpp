@@ -1,4 +1,4 @@
-// tix config end to end: set writes the active file as typed, view prints the YAML, show masks
+// tix config in-process: set writes the active file as typed, view prints the YAML, show masks
 // the token.
 
 #include <string>
@@ -7,9 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cmd_support.hpp"
+#include "cmd_run.hpp"
 
-namespace tix_cmd_e2e {
+namespace tix_cmd_test {
 namespace {
 
 class ConfigCommands : public CmdTest {
@@ -86,4 +86,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigShow,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace tix_cmd_e2e
+}  // namespace tix_cmd_test
