@@ -70,7 +70,6 @@ namespace {
 using server_test::Exchange;
 using server_test::Json;
 using ::testing::ElementsAre;
-using tixhub::server::ClientSource;
 using tixhub::server::TixhubServer;
 using tixhub::server::ToolEntry;
 using tixhub::server::ToolTable;
