@@ -89,8 +89,7 @@ Connection::~Connection() {
   sqlite3_close_v2(m_db);
 }
 
-void Connection::fail(int rc) const {
-  (void)rc;
+void Connection::fail() const {
   throw DbError(sqlite3_errmsg(m_db), sqlite3_extended_errcode(m_db));
 }
 
@@ -121,7 +120,7 @@ Statement::Statement(Connection& connection, std::string_view sql) : m_connectio
   int rc = sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()),
                               &m_stmt, nullptr);
   if (rc != SQLITE_OK) {
-    connection.fail(rc);
+    connection.fail();
   }
 }
 
@@ -142,12 +141,12 @@ bool Statement::step() {
   if (rc == SQLITE_DONE) {
     return false;
   }
-  m_connection->fail(rc);
+  m_connection->fail();
 }
 
 void Statement::check_bind(int rc) {
   if (rc != SQLITE_OK) {
-    m_connection->fail(rc);
+    m_connection->fail();
   }
 }
 

@@ -194,7 +194,8 @@ class Connection {
   // A cheap round trip through SQLite; false when the connection is unusable.
   bool ping();
 
-  [[noreturn]] void fail(int rc) const;
+  // Throws the DbError SQLite holds for the last failed call.
+  [[noreturn]] void fail() const;
 
  private:
   Connection(sqlite3* db) : m_db(db), m_opened_at(std::chrono::steady_clock::now()) {}
