@@ -1,0 +1,13 @@
+#pragma once
+// Small text routines of the web layer.
+
+#include <string>
+#include <string_view>
+
+namespace gatekit::web::detail {
+
+bool is_valid_utf8(std::string_view text);
+std::string ascii_lower(std::string_view text);
+std::string_view trim_ascii(std::string_view text);
+
+}  // namespace gatekit::web::detail
