@@ -134,6 +134,7 @@ TEST_F(App, TracesEveryRequestWithTheNextIdAndItsStatus) {
   std::vector<Seen> seen;
   for (std::size_t i = 0; i < handled.size(); ++i) {
     const auto& e = handled[i];
+    EXPECT_EQ(e["spans"].size(), 1u);
     EXPECT_EQ(e["span"]["name"], "http_request");
     EXPECT_EQ(e["span"]["request_id"], first + i);
     EXPECT_TRUE(e["fields"]["latency_ms"].is_number_unsigned());
@@ -145,6 +146,7 @@ TEST_F(App, TracesEveryRequestWithTheNextIdAndItsStatus) {
                                      {"INFO", "OPTIONS", "/token", 200}}));
   // What the handler logs stands in its request's span.
   const auto inner = logs.only("echo handler ran");
+  EXPECT_EQ(inner["spans"].size(), 1u);
   EXPECT_EQ(inner["span"]["request_id"], first + 2);
 }
 

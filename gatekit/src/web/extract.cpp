@@ -6,6 +6,8 @@
 
 #include <boost/beast/http/field.hpp>
 
+#include <common/utf8.hpp>
+
 #include "text.hpp"
 
 namespace gatekit::web {
@@ -41,7 +43,7 @@ std::string decode_component(std::string_view text) {
       out.push_back(c);
     }
   }
-  if (!detail::is_valid_utf8(out)) {
+  if (!common::is_valid_utf8(out)) {
     common::fail("invalid UTF-8 in the encoded data");
   }
   return out;

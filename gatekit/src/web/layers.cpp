@@ -32,6 +32,20 @@ std::string method_text(const Request& request) {
 
 }  // namespace
 
+namespace {
+
+// The rest of the chain and its "handled request" event, both inside the request's span.
+asio::awaitable<Response> handle_traced(Request request, const Handler& next, log::Level level) {
+  const auto start = std::chrono::steady_clock::now();
+  Response response = co_await next(std::move(request));
+  log::emit(k_target, level, "handled request",
+            {{"status", static_cast<std::uint64_t>(response.message.result_int())},
+             {"latency_ms", elapsed_ms(start)}});
+  co_return response;
+}
+
+}  // namespace
+
 asio::awaitable<Response> trace_requests(Request request, const Handler& next) {
   const std::uint64_t id = REQUEST_SEQ.fetch_add(1, std::memory_order_relaxed);
   const std::string method = method_text(request);
@@ -40,13 +54,8 @@ asio::awaitable<Response> trace_requests(Request request, const Handler& next) {
   log::Span span(
       k_target, level, "http_request",
       {{"request_id", id}, {"method", std::string_view(method)}, {"path", std::string_view(path)}});
-  const auto start = std::chrono::steady_clock::now();
-  Response response = co_await detail::in_span(span, next(std::move(request)));
-  const auto entered = span.enter();
-  log::emit(k_target, level, "handled request",
-            {{"status", static_cast<std::uint64_t>(response.message.result_int())},
-             {"latency_ms", elapsed_ms(start)}});
-  co_return response;
+  co_return co_await detail::in_span(std::move(span),
+                                     handle_traced(std::move(request), next, level));
 }
 
 asio::awaitable<Response> limit_body(Request request, const Handler& next) {

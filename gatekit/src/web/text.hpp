@@ -6,7 +6,6 @@
 
 namespace gatekit::web::detail {
 
-bool is_valid_utf8(std::string_view text);
 std::string ascii_lower(std::string_view text);
 std::string_view trim_ascii(std::string_view text);
 
