@@ -246,6 +246,24 @@ TEST_F(Server, RefusesALongBodyBeforeReadingItAndAcceptsOneOfExactlyTheLimit) {
   }
 }
 
+TEST_F(Server, RefusesAChunkedBodyThatGrowsPastTheLimit) {
+  start();
+  tcp::socket socket = connect();
+  const std::string piece(1024 * 1024, 'x');
+  std::string request =
+      "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+      "Transfer-Encoding: chunked\r\n\r\n";
+  for (int i = 0; i < 5; ++i) {
+    request += fmt::format("{:x}\r\n{}\r\n", piece.size(), piece);
+  }
+  request += "0\r\n\r\n";
+  asio::write(socket, asio::buffer(request));
+  beast::flat_buffer buffer;
+  const auto answer = receive(socket, buffer);
+  EXPECT_EQ(answer.result(), status::payload_too_large);
+  EXPECT_FALSE(answer.keep_alive());
+}
+
 TEST_F(Server, ClosesAConnectionThatStaysIdleForTheIdleTimeout) {
   web::ServerOptions options;
   options.idle_timeout = 300ms;
