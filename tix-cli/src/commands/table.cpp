@@ -2,6 +2,7 @@
 // its row here; a group that is not built yet is simply not listed.
 
 #include <tix/cli/cli.hpp>
+#include <tix/commands/article.hpp>
 #include <tix/commands/auth.hpp>
 #include <tix/commands/completions.hpp>
 #include <tix/commands/config.hpp>
@@ -27,7 +28,7 @@ const std::vector<Row>& top_level_commands() {
       // project
       commands::tag::row(),
       commands::server::row(),
-      // article
+      commands::article::row(),
       commands::open::row(),
       commands::search::row(),
       commands::completions::row(),
