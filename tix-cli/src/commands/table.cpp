@@ -14,6 +14,7 @@
 #include <tix/commands/tag.hpp>
 #include <tix/commands/user.hpp>
 #include <tix/commands/version/version.hpp>
+#include <tix/commands/work.hpp>
 
 namespace tix::cli {
 
@@ -23,7 +24,7 @@ const std::vector<Row>& top_level_commands() {
       commands::list::row(),
       // board, sprint, issue
       commands::config::row(),
-      // work
+      commands::work::row(),
       commands::user::row(),
       // project
       commands::tag::row(),
