@@ -307,7 +307,7 @@ class Parser {
       m = MatchedArg{};
       m.source = Source::CommandLine;
       m.depth = depth();
-    } else if (a.kind == ArgKind::Flag || a.kind == ArgKind::Option) {
+    } else if (a.kind == ArgKind::Flag || (a.kind == ArgKind::Option && !a.multiple)) {
       refuse(fmt::format("the argument '{}' cannot be used multiple times", render::arg_display(a)),
              true);
     }

@@ -3,6 +3,7 @@
 
 #include <tix/cli/cli.hpp>
 #include <tix/commands/auth.hpp>
+#include <tix/commands/board.hpp>
 #include <tix/commands/completions.hpp>
 #include <tix/commands/config.hpp>
 #include <tix/commands/list.hpp>
@@ -10,6 +11,7 @@
 #include <tix/commands/open.hpp>
 #include <tix/commands/search.hpp>
 #include <tix/commands/server.hpp>
+#include <tix/commands/sprint.hpp>
 #include <tix/commands/tag.hpp>
 #include <tix/commands/user.hpp>
 #include <tix/commands/version/version.hpp>
@@ -20,7 +22,9 @@ const std::vector<Row>& top_level_commands() {
   static const std::vector<Row> k_commands = {
       commands::auth::row(),
       commands::list::row(),
-      // board, sprint, issue
+      commands::board::row(),
+      commands::sprint::row(),
+      // issue
       commands::config::row(),
       // work
       commands::user::row(),

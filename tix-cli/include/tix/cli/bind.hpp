@@ -179,7 +179,8 @@ Bound<Args> count(std::uint8_t Args::*member, std::string long_name, std::string
 
 // Reading a value into a member of type T: text (std::string: absent leaves the member as
 // initialised), optional text, unsigned 32-bit numbers (range-checked by the parser), paths
-// (may not be empty), or several texts (a repeated positional).
+// (may not be empty), or several texts (a repeated positional, or an option that may be given
+// again, each occurrence adding one value in command-line order).
 template <typename T>
 constexpr bool k_value_member =
     std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>> ||

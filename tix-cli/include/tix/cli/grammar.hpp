@@ -47,7 +47,7 @@ struct Arg {
   std::vector<PossibleValue> possible_values;  // matched exactly
   std::vector<std::string> conflicts;          // ids that may not be given together with this
   bool required = false;
-  bool multiple = false;  // positional taking one or more values
+  bool multiple = false;  // positional taking one or more values; option that may repeat
   bool hidden = false;
   bool global = false;  // accepted at every depth below its command; the deepest one wins
 
