@@ -8,6 +8,7 @@
 #include <tix/commands/list.hpp>
 #include <tix/commands/mcp.hpp>
 #include <tix/commands/open.hpp>
+#include <tix/commands/project.hpp>
 #include <tix/commands/search.hpp>
 #include <tix/commands/server.hpp>
 #include <tix/commands/tag.hpp>
@@ -24,7 +25,7 @@ const std::vector<Row>& top_level_commands() {
       commands::config::row(),
       // work
       commands::user::row(),
-      // project
+      commands::project::row(),
       commands::tag::row(),
       commands::server::row(),
       // article
