@@ -303,7 +303,7 @@ TEST_F(Team, RemoveGroupAndAKeptMember) {
 TEST_F(Team, RemoveOfAUserOnlyInAGroupIsRefused) {
   serve_projects();
   serve_user("carl", carl());
-  serve_team({Answer::json(200, "[]")}, {Answer::json(200, "[]")});
+  server().on("GET", std::string(k_own), Answer::json(200, "[]"));
   EXPECT_EQ(tix({"project", "team", "remove", "ABC", "--user", "carl"}).err,
             failure("remove user 'carl' from the ABC team",
                     "user 'carl' is not a direct member of the 'ABC' team"));
@@ -312,7 +312,7 @@ TEST_F(Team, RemoveOfAUserOnlyInAGroupIsRefused) {
 TEST_F(Team, ForbiddenTeamChangeNamesThePermission) {
   serve_projects();
   serve_user("carl", carl());
-  serve_team({Answer::json(200, "[]")}, {Answer::json(200, "[]")});
+  server().on("GET", std::string(k_own), Answer::json(200, "[]"));
   server().on("POST", std::string(k_team), Answer::json(403, R"({"error":"Forbidden"})"));
   EXPECT_EQ(tix({"project", "team", "add", "ABC", "--user", "carl"}).err,
             failure("add user 'carl' to the ABC team",
