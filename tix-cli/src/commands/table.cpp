@@ -9,6 +9,7 @@
 #include <tix/commands/list.hpp>
 #include <tix/commands/mcp.hpp>
 #include <tix/commands/open.hpp>
+#include <tix/commands/project.hpp>
 #include <tix/commands/search.hpp>
 #include <tix/commands/server.hpp>
 #include <tix/commands/sprint.hpp>
@@ -28,7 +29,7 @@ const std::vector<Row>& top_level_commands() {
       commands::config::row(),
       // work
       commands::user::row(),
-      // project
+      commands::project::row(),
       commands::tag::row(),
       commands::server::row(),
       // article
