@@ -1,7 +1,5 @@
 #include <tix/http_plain.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 #include <string_view>
 
@@ -9,6 +7,7 @@
 #include <fmt/format.h>
 #include <boost/beast/http/status.hpp>
 #include <common/log.hpp>
+#include <common/text.hpp>
 #include <youtrack_client/curl_api.hpp>
 #include <youtrack_client/curl_transfer.hpp>
 
@@ -22,16 +21,10 @@ namespace beast_http = boost::beast::http;
 constexpr std::string_view k_log_target = "tix::http";
 constexpr int k_max_redirects = 10;
 
-bool starts_with_icase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
-}
+using common::text::ascii_iequals;
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && starts_with_icase(a, b);
+bool starts_with_icase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && ascii_iequals(text.substr(0, prefix.size()), prefix);
 }
 
 // Loads libcurl (a failure is a transport failure before any request) and initialises it once.
@@ -57,10 +50,8 @@ bool is_redirect(long status) {
 
 // What libcurl says when it refuses to follow a redirect, word for word as its own follower did.
 std::string refused_redirect_reason(const std::string& target) {
-  const auto colon = target.find("://");
-  std::string scheme = target.substr(0, colon);
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const auto scheme =
+      common::text::ascii_lower(std::string_view(target).substr(0, target.find("://")));
   return fmt::format("{}: Protocol \"{}\" not supported or disabled in libcurl",
                      curl::easy_strerror(CURLE_UNSUPPORTED_PROTOCOL), scheme);
 }
@@ -101,7 +92,7 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
   transfer.keep_https = starts_with_icase(url, "https://");
   for (const auto& h : headers) {
     const bool credential =
-        h.sensitive || iequals(h.name, "Authorization") || iequals(h.name, "Cookie");
+        h.sensitive || ascii_iequals(h.name, "Authorization") || ascii_iequals(h.name, "Cookie");
     transfer.headers.push_back({fmt::format("{}: {}", h.name, h.value), credential});
     if (common::log::enabled(k_log_target, common::log::Level::Trace)) {
       common::log::trace(

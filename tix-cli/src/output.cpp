@@ -7,7 +7,7 @@
 #include <common/error.hpp>
 #include <tix/runtime.hpp>
 
-#include "text/utf8.hpp"
+#include "text/width.hpp"
 
 namespace tix::output {
 

@@ -10,7 +10,7 @@
 #include <common/error.hpp>
 
 #include "cli/render.hpp"
-#include "text/utf8.hpp"
+#include <common/text.hpp>
 
 namespace tix::cli {
 
@@ -268,7 +268,7 @@ class Parser {
   void check_value(const Arg& a, const std::string& value) {
     const std::string shown = render::arg_display(a);
     // Paths are handed to the file system as given; everything else is read as text.
-    if (a.type != ValueType::Path && !text::is_valid_utf8(value)) {
+    if (a.type != ValueType::Path && !common::text::is_valid_utf8(value)) {
       refuse("invalid UTF-8 was detected in one or more arguments", true);
     }
     if (a.type == ValueType::Path && value.empty()) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <common/log.hpp>
+#include <common/text.hpp>
 
 #include "client/http.hpp"
 #include "client/origin.hpp"
@@ -46,7 +47,7 @@ bool wait_unless_cancelled(std::chrono::milliseconds total, const CancellationTo
 
 ClientError status_of(const std::string& url, const Outcome& out) {
   return ClientError::status_error(static_cast<std::uint16_t>(out.status), url,
-                                   out.body_complete ? detail::utf8_lossy(out.body) : "");
+                                   out.body_complete ? common::text::utf8_lossy(out.body) : "");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <new>
 
+#include <common/text.hpp>
 #include <youtrack_client/curl_api.hpp>
-#include <youtrack_client/text.hpp>
 
 #include "client/ca_bundle.hpp"
 #include "client/origin.hpp"
@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* k_allowed_protocols = "http,https";
 
-using youtrack_client::text::ascii_lower;
+using common::text::ascii_lower;
 
 bool is_https(std::string_view url) {
   return url.size() >= 8 && ascii_lower(url.substr(0, 8)) == "https://";

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include <common/error.hpp>
+#include <common/text.hpp>
 #include <youtrack_client/curl_api.hpp>
 #include <youtrack_client/curl_transfer.hpp>
-#include <youtrack_client/text.hpp>
 
 #include "client/text.hpp"
 
@@ -30,7 +30,7 @@ void wipe(std::string& s) {
   s.clear();
 }
 
-using youtrack_client::text::ascii_lower;
+using common::text::ascii_lower;
 
 std::optional<std::string> content_type_of(const std::vector<std::string>& lines) {
   for (const auto& raw : lines) {
