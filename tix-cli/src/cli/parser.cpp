@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 #include <common/error.hpp>
 
-#include "cli/render.hpp"
 #include <common/text.hpp>
+#include "cli/render.hpp"
 
 namespace tix::cli {
 

@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 #include <common/error.hpp>
+#include <common/text.hpp>
 #include <tix/http_plain.hpp>
 #include <youtrack_client/json/read.hpp>
-#include <common/text.hpp>
 #include <youtrack_config/instances.hpp>
 
 namespace tix::commands::auth::login {

@@ -9,11 +9,11 @@
 #include <fmt/format.h>
 #include <common/error.hpp>
 #include <common/log.hpp>
+#include <common/text.hpp>
 #include <youtrack_client/api/issues.hpp>
 #include <youtrack_client/json/write.hpp>
 #include <youtrack_client/output.hpp>
 #include <youtrack_client/query.hpp>
-#include <common/text.hpp>
 #include <youtrack_config/config.hpp>
 
 namespace tix::commands::list {
