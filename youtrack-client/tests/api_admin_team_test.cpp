@@ -193,6 +193,35 @@ TEST_F(TeamTest, HolderOfAUserAndOfAGroup) {
   EXPECT_EQ(group_ref(models::UserGroup{"g2", "ops", "", "r"}).dump(), R"({"id":"g2"})");
 }
 
+struct LookupCase {
+  std::string name;
+  Answer answer;
+  ApiErrorKind kind;
+  std::string message;  // the start of it
+};
+
+class UserLookupTest : public AdminTest, public ::testing::WithParamInterface<LookupCase> {};
+
+// Only YouTrack's 404 means the user does not exist; every other failure keeps its own cause.
+TEST_P(UserLookupTest, OnlyA404ReadsAsNotFound) {
+  server.on("GET", "/api/users/ghost", GetParam().answer);
+  auto error = api_error_of([&] { resolve_holder(client, TeamMember::user("ghost")); });
+  EXPECT_EQ(error.kind(), GetParam().kind);
+  EXPECT_THAT(error.message(), ::testing::StartsWith(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UserLookupTest,
+    ::testing::Values(LookupCase{"NotFound", Answer::json(404, R"({"error":"Not Found"})"),
+                                 ApiErrorKind::Invalid, "user 'ghost' not found"},
+                      LookupCase{"Unauthorised", Answer::json(401, R"({"error":"Unauthorized"})"),
+                                 ApiErrorKind::Client, "HTTP 401 from "},
+                      LookupCase{"Forbidden", Answer::json(403, R"({"error":"Forbidden"})"),
+                                 ApiErrorKind::Client, "HTTP 403 from "},
+                      LookupCase{"Undecodable", Answer::text(200, "<html>"), ApiErrorKind::Client,
+                                 "decode response from "}),
+    [](const auto& info) { return info.param.name; });
+
 // Roles.
 
 constexpr std::string_view k_assigned = "/api/assignedRoles";

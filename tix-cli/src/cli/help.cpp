@@ -90,7 +90,7 @@ std::vector<std::string> wrap(std::string_view text, std::size_t width) {
 }
 
 struct Entry {
-  std::string label;                        // plain text, for the column width
+  std::string label;                       // plain text, for the column width
   std::string styled;                      // as printed
   std::string help;                        // help text with its bracketed details
   std::vector<PossibleValue> long_values;  // listed below the help in long help
@@ -254,8 +254,8 @@ std::string usage_body(const std::vector<const Command*>& chain, const Style& st
     names.push_back(c->name);
   }
   const Command& cmd = *chain.back();
-  std::string out = paint(fmt::format("{}", fmt::join(names, " ")), k_literal, style.color);
-  out += " [OPTIONS]";
+  const std::string path = paint(fmt::format("{}", fmt::join(names, " ")), k_literal, style.color);
+  std::string out = path + " [OPTIONS]";
   for (const auto& a : cmd.args) {
     if (a.kind != ArgKind::Positional && a.required && !a.hidden) {
       out += " " + paint("--" + a.long_name, k_literal, style.color) +
@@ -271,10 +271,14 @@ std::string usage_body(const std::vector<const Command*>& chain, const Style& st
       out += "...";
     }
   }
-  if (!cmd.subcommands.empty()) {
-    out += cmd.subcommand_required ? " <COMMAND>" : " [COMMAND]";
+  if (cmd.subcommands.empty()) {
+    return out;
   }
-  return out;
+  if (cmd.args_conflict_with_subcommands) {
+    // Either form, never both: a second usage line under the first.
+    return out + "\n" + std::string(std::string_view("Usage: ").size(), ' ') + path + " <COMMAND>";
+  }
+  return out + (cmd.subcommand_required ? " <COMMAND>" : " [COMMAND]");
 }
 
 }  // namespace
@@ -364,7 +368,12 @@ std::string render_help(const Command& root, const std::vector<std::string>& pat
   if (!cmd.subcommands.empty()) {
     std::vector<Entry> entries;
     for (const auto& sub : cmd.subcommands) {
-      entries.push_back(Entry{sub.name, paint(sub.name, k_literal, style.color), sub.about, {}});
+      std::string help = sub.about;
+      if (!sub.aliases.empty()) {
+        help +=
+            fmt::format("{}[aliases: {}]", help.empty() ? "" : " ", fmt::join(sub.aliases, ", "));
+      }
+      entries.push_back(Entry{sub.name, paint(sub.name, k_literal, style.color), help, {}});
     }
     out += "\n" + heading("Commands:", style) + "\n";
     write_entries(out, entries, false, style);

@@ -46,8 +46,9 @@ struct Arg {
   std::string env;  // environment fall-back, read when nothing was given on the command line
   std::vector<PossibleValue> possible_values;  // matched exactly
   std::vector<std::string> conflicts;          // ids that may not be given together with this
+  std::vector<std::string> required_unless;    // required unless one of these ids is present
   bool required = false;
-  bool multiple = false;  // positional taking one or more values
+  bool multiple = false;  // positional taking one or more values; option that may repeat
   bool hidden = false;
   bool global = false;  // accepted at every depth below its command; the deepest one wins
 
@@ -90,6 +91,10 @@ struct Arg {
     required = true;
     return std::move(*this);
   }
+  Arg&& required_unless_(std::vector<std::string> ids) && {
+    required_unless = std::move(ids);
+    return std::move(*this);
+  }
   Arg&& multiple_() && {
     multiple = true;
     return std::move(*this);
@@ -107,11 +112,15 @@ struct Arg {
 struct Command {
   std::string name;
   std::string about;
-  std::string long_about;  // long help (`--help`) only; about is used when empty
-  std::string version;     // `-V`/`--version` text; empty: no version option
+  std::string long_about;            // long help (`--help`) only; about is used when empty
+  std::string version;               // `-V`/`--version` text; empty: no version option
+  std::vector<std::string> aliases;  // visible aliases: listed in help, parsed as the name
   std::vector<Arg> args;
   std::vector<Command> subcommands;
   bool subcommand_required = false;
+  // The command's own arguments and its subcommands exclude each other: a word names a
+  // subcommand only while none of the command's own arguments has been given.
+  bool args_conflict_with_subcommands = false;
 
   Command() = default;
   Command(std::string n, std::string a) : name(std::move(n)), about(std::move(a)) {}
@@ -124,7 +133,13 @@ struct Command {
     subcommands.push_back(std::move(c));
     return *this;
   }
+  Command& alias(std::string a) {
+    aliases.push_back(std::move(a));
+    return *this;
+  }
+  // By name or alias.
   const Command* find_subcommand(std::string_view name) const;
+  bool answers_to(std::string_view word) const;
 };
 
 // Where a value came from.
