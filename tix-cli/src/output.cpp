@@ -7,7 +7,7 @@
 #include <common/error.hpp>
 #include <youtrack_client/json/write.hpp>
 
-#include "text/utf8.hpp"
+#include "text/width.hpp"
 
 namespace tix::output {
 
