@@ -127,11 +127,6 @@ Filter& Filter::add(std::string target, Level level) {
   return *this;
 }
 
-Filter& Filter::add_off(std::string target) {
-  m_directives.push_back({std::move(target), std::nullopt});
-  return *this;
-}
-
 bool Filter::enabled(std::string_view target, Level level) const {
   const Directive* best = nullptr;
   for (const auto& d : m_directives) {

@@ -25,9 +25,9 @@ let baseUrl;
 let client;
 let stderr = "";
 
-function startFake(routes) {
-  writeFileSync(join(dir, "routes.json"), JSON.stringify(routes));
-  const child = spawn(fakeBin, ["--routes", join(dir, "routes.json"), "--record", join(dir, "record.jsonl")], {
+function startFake(routes, name = "routes") {
+  writeFileSync(join(dir, `${name}.json`), JSON.stringify(routes));
+  const child = spawn(fakeBin, ["--routes", join(dir, `${name}.json`), "--record", join(dir, `${name}.jsonl`)], {
     stdio: ["pipe", "pipe", "inherit"],
   });
   return new Promise((resolve, reject) => {
@@ -42,14 +42,45 @@ function startFake(routes) {
   });
 }
 
+// Ends the fake; it exits with 1 (naming each problem on stderr) when a request matched no
+// route or a required route was never called.
+function stopFake({ child }) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null) {
+      resolve(child.exitCode);
+      return;
+    }
+    child.once("exit", (code) => resolve(code));
+    child.stdin.end();
+  });
+}
+
 function recordedTargets() {
   let text = "";
   try {
-    text = readFileSync(join(dir, "record.jsonl"), "utf8");
+    text = readFileSync(join(dir, "routes.jsonl"), "utf8");
   } catch {
     return [];
   }
   return text.split("\n").filter(Boolean).map((l) => JSON.parse(l).target);
+}
+
+// A `tix mcp stdio` child with the official client connected; its standard error goes to onStderr.
+async function connect(url, onStderr = () => {}) {
+  const transport = new StdioClientTransport({
+    command: tixBin,
+    args: ["mcp", "stdio", "--base-url", url],
+    env: {
+      YOUTRACK_TOKEN: "perm:e2e-token",
+      XDG_CONFIG_HOME: join(dir, "config"),
+      NO_COLOR: "1",
+    },
+    stderr: "pipe",
+  });
+  transport.stderr.on("data", (chunk) => onStderr(chunk.toString()));
+  const connected = new Client({ name: "tix-e2e", version: "1.0.0" });
+  await connected.connect(transport);
+  return connected;
 }
 
 before(async () => {
@@ -62,30 +93,18 @@ before(async () => {
     },
   ]);
   baseUrl = `http://127.0.0.1:${fake.port}`;
-  const transport = new StdioClientTransport({
-    command: tixBin,
-    args: ["mcp", "stdio", "--base-url", `${baseUrl}/`],
-    env: {
-      YOUTRACK_TOKEN: "perm:e2e-token",
-      XDG_CONFIG_HOME: join(dir, "config"),
-      NO_COLOR: "1",
-    },
-    stderr: "pipe",
+  client = await connect(`${baseUrl}/`, (text) => {
+    stderr += text;
   });
-  transport.stderr.on("data", (chunk) => {
-    stderr += chunk.toString();
-  });
-  client = new Client({ name: "tix-e2e", version: "1.0.0" });
-  await client.connect(transport);
 });
 
 after(async () => {
   await client?.close();
-  fake?.child.stdin.end();
-  fake?.child.kill("SIGTERM");
+  const fakeStatus = fake ? await stopFake(fake) : 0;
   if (dir) {
     rmSync(dir, { recursive: true, force: true });
   }
+  assert.equal(fakeStatus, 0, "the fake YouTrack saw an unmatched request or an uncalled route");
 });
 
 test("initialize answers with the server's identity and the tools capability only", () => {
@@ -135,9 +154,9 @@ test("calls run concurrently on the one client", async () => {
   }
 });
 
-async function rpcError(params) {
+async function rpcError(params, on = client) {
   try {
-    await client.callTool(params);
+    await on.callTool(params);
   } catch (e) {
     assert.ok(e instanceof McpError, `expected an McpError, got ${e}`);
     return e;
@@ -175,4 +194,26 @@ test("arguments that do not read are an error result with the reader's text", as
 test("unknown argument names are ignored", async () => {
   const result = await client.callTool({ name: "get_server_version", arguments: { verbose: [1, 2], dry_run: false } });
   assert.equal(result.isError, false);
+});
+
+test("a failed YouTrack read is -32603 with the client's own text", async () => {
+  const failing = await startFake(
+    [{ method: "GET", path: configPath, answers: [{ status: 404, body: "no such thing" }] }],
+    "failing",
+  );
+  const url = `http://127.0.0.1:${failing.port}`;
+  let log = "";
+  const other = await connect(url, (text) => {
+    log += text;
+  });
+  try {
+    const e = await rpcError({ name: "get_server_version", arguments: {} }, other);
+    assert.equal(e.code, -32603);
+    assert.ok(e.message.endsWith(`HTTP 404 from ${url}${configPath}: no such thing`), e.message);
+    assert.match(log, /WARN tool\{name=get_server_version user=single\}: tool call failed elapsed_ms=\d+ error=HTTP 404 from /);
+  } finally {
+    await other.close();
+    failing.child.stdin.end();
+    failing.child.kill("SIGTERM");
+  }
 });

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
 #include <common/error.hpp>
 #include <tix/cli/cli.hpp>
 #include <tix/commands/dispatch.hpp>
@@ -27,7 +25,7 @@ void write_all(std::FILE* stream, const std::string& text) {
   (void)std::fflush(stream);
 }
 
-int body(int argc, char** argv) {
+int body(int argc, char** argv, runtime::Runtime& runtime) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     args.emplace_back(argv[i]);
@@ -49,7 +47,7 @@ int body(int argc, char** argv) {
     return 2;
   }
 
-  const bool is_mcp = std::holds_alternative<cli::McpCommands>(parsed.command);
+  const bool is_mcp = parsed.command.path.front() == "mcp";
   try {
     init_tracing(parsed.verbose, is_mcp);
   } catch (const std::exception& e) {
@@ -60,7 +58,7 @@ int body(int argc, char** argv) {
   runtime::DRY_RUN.store(parsed.dry_run, std::memory_order_relaxed);
 
   try {
-    commands::dispatch(std::move(parsed));
+    commands::dispatch(std::move(parsed), runtime);
   } catch (const std::exception& e) {
     std::cout.flush();
     write_all(stderr, common::render_error(e));
@@ -77,16 +75,15 @@ int body(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<boost::asio::io_context> runtime;
+  // Its threads start only when a command asks for them; see runtime::Runtime.
+  std::optional<runtime::Runtime> runtime;
   try {
     runtime.emplace();
   } catch (const std::exception& e) {
     write_all(stderr, fmt::format("Failed building the Runtime: {}\n", e.what()));
     return 101;
   }
-  int status = 0;
-  boost::asio::post(*runtime, [&] { status = body(argc, argv); });
-  runtime->run();
+  const int status = body(argc, argv, *runtime);
   runtime.reset();
   return status;
 }

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include <common/error.hpp>
-#include <tix/runtime.hpp>
+#include <youtrack_client/json/write.hpp>
 
 #include "text/utf8.hpp"
 
@@ -54,7 +54,7 @@ std::vector<std::string> split_lines(const std::string& cell) {
 }  // namespace
 
 std::string pretty_json(const Json& value) {
-  return value.dump(2, ' ', false, Json::error_handler_t::replace);
+  return youtrack_client::json::to_pretty(value);
 }
 
 std::string compact_json(const Json& value) {
@@ -105,10 +105,10 @@ std::string dry_run_text(Subject subject, const DryRun& d) {
   return out;
 }
 
-void emit_dry_run(Subject subject, bool json, const DryRun& d, std::ostream& out) {
+void emit_dry_run(Subject subject, bool json, const DryRun& d, bool quiet, std::ostream& out) {
   if (json) {
     print_json(dry_run_envelope(subject, d), out);
-  } else if (!runtime::quiet()) {
+  } else if (!quiet) {
     out << dry_run_text(subject, d);
   }
   out.flush();
@@ -201,8 +201,8 @@ void print_table(const std::vector<std::string>& header,
   out << render_table(header, rows) << '\n';
 }
 
-void refuse_json_without_yes(std::string_view command, bool json, bool yes) {
-  if (json && !yes && !runtime::dry_run()) {
+void refuse_json_without_yes(std::string_view command, bool json, bool yes, bool dry_run) {
+  if (json && !yes && !dry_run) {
     common::fail("`{} --json` requires --yes: there is nobody to prompt", command);
   }
 }
@@ -226,8 +226,9 @@ bool is_yes(std::string_view answer) {
   return lower == "y" || lower == "yes";
 }
 
-bool confirm(std::string_view question, bool yes, std::istream& in, std::ostream& out) {
-  if (runtime::dry_run() || yes) {
+bool confirm(std::string_view question, bool yes, bool dry_run, std::istream& in,
+             std::ostream& out) {
+  if (dry_run || yes) {
     return true;
   }
   out << question;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,19 @@
 #include <gtest/gtest.h>
 #include <common/error.hpp>
 #include <tix/cli/cli.hpp>
-
-#include "overloaded.hpp"
+#include <tix/commands/auth.hpp>
+#include <tix/commands/completions.hpp>
+#include <tix/commands/config.hpp>
+#include <tix/commands/list.hpp>
+#include <tix/commands/mcp.hpp>
+#include <tix/commands/open.hpp>
+#include <tix/commands/search.hpp>
+#include <tix/commands/server.hpp>
+#include <tix/commands/tag.hpp>
+#include <tix/commands/user.hpp>
+#include <tix/commands/version/check.hpp>
+#include <tix/commands/version/update.hpp>
+#include <tix/commands/version/version.hpp>
 
 namespace {
 
@@ -37,121 +49,109 @@ std::string opt(const std::optional<std::uint32_t>& v) {
   return v ? std::to_string(*v) : "-";
 }
 
-using tix::Overloaded;
+namespace cmd = tix::commands;
+
+std::string train(const std::optional<cmd::version::Train>& t) {
+  return t ? std::string(cmd::version::train_name(*t)) : "-";
+}
+
+// The record of the chosen command, when it is of type A, described by f.
+template <typename A, typename F>
+std::optional<std::string> as(const Commands& c, F f) {
+  if (const A* a = c.args<A>()) {
+    return f(*a);
+  }
+  return std::nullopt;
+}
+
+std::string describe_command(const Commands& c) {
+  using namespace tix::commands;
+  const std::optional<std::string> found[] = {
+      as<auth::login::AuthLoginArgs>(c, [](const auto& a) { return "auth login " + a.base_url; }),
+      as<auth::list::AuthListArgs>(
+          c, [](const auto& a) { return fmt::format("auth list json={}", a.json); }),
+      as<auth::use_cmd::AuthUseArgs>(c, [](const auto& a) { return "auth use " + a.name; }),
+      as<auth::logout::AuthLogoutArgs>(c,
+                                       [](const auto& a) {
+                                         return fmt::format("auth logout name={} force={}",
+                                                            opt(a.name), a.force);
+                                       }),
+      as<auth::verify::AuthVerifyArgs>(
+          c, [](const auto& a) { return fmt::format("auth verify json={}", a.json); }),
+      as<list::ListArgs>(c,
+                         [](const auto& a) {
+                           return fmt::format(
+                               "list sprint={} assignee={} type={} query={} top={} skip={} "
+                               "all={} resolved={} group={} custom={} json={}",
+                               opt(a.sprint), opt(a.assignee), opt(a.issue_type), opt(a.query),
+                               opt(a.top), opt(a.skip), a.all, a.include_resolved,
+                               a.group_by == list::ListGroupBy::Project ? "project" : "none",
+                               a.custom_fields, a.json);
+                         }),
+      as<config::set::ConfigSetArgs>(
+          c, [](const auto& a) { return "config set " + a.key + "=" + a.value; }),
+      as<config::view::ConfigViewArgs>(c, [](const auto&) { return std::string("config view"); }),
+      as<config::show::ConfigShowArgs>(c, [](const auto&) { return std::string("config show"); }),
+      as<user::me::UserMeArgs>(
+          c, [](const auto& a) { return fmt::format("user me json={}", a.json); }),
+      as<user::list::UserListArgs>(c,
+                                   [](const auto& a) {
+                                     return fmt::format("user list query={} top={} json={}",
+                                                        opt(a.query), a.top, a.json);
+                                   }),
+      as<user::show::UserShowArgs>(
+          c, [](const auto& a) { return fmt::format("user show {} json={}", a.login, a.json); }),
+      as<tag::list::TagListArgs>(
+          c, [](const auto& a) { return fmt::format("tag list json={}", a.json); }),
+      as<server::version::ServerVersionArgs>(
+          c, [](const auto& a) { return fmt::format("server version json={}", a.json); }),
+      as<open::OpenArgs>(
+          c,
+          [](const auto& a) { return fmt::format("open {} browser={}", a.issue_id, a.browser); }),
+      as<search::SearchArgs>(c,
+                             [](const auto& a) {
+                               return fmt::format("search [{}] top={} json={}",
+                                                  fmt::join(a.query, ","), opt(a.top), a.json);
+                             }),
+      as<completions::CompletionsArgs>(
+          c,
+          [](const auto& a) { return fmt::format("completions {}", static_cast<int>(a.shell)); }),
+      as<version::show::VersionShowArgs>(c,
+                                         [](const auto&) { return std::string("version show"); }),
+      as<version::check::CheckArgs>(c,
+                                    [](const auto& a) {
+                                      return fmt::format("version check url={} train={}",
+                                                         opt(a.url), train(a.train));
+                                    }),
+      as<version::update::UpdateArgs>(c,
+                                      [](const auto& a) {
+                                        return fmt::format(
+                                            "version update url={} train={} dry={} force={}",
+                                            opt(a.url), train(a.train), a.dry_run, a.force);
+                                      }),
+      as<mcp::serve::McpServeArgs>(c,
+                                   [](const auto& a) {
+                                     return fmt::format("mcp serve bind={} public={} db={}",
+                                                        opt(a.bind_addr), opt(a.public_base_url),
+                                                        opt(a.database_url));
+                                   }),
+      as<mcp::stdio::McpStdioArgs>(
+          c, [](const auto& a) { return fmt::format("mcp stdio base={}", opt(a.base_url)); }),
+  };
+  for (const auto& f : found) {
+    if (f) {
+      return *f;
+    }
+  }
+  return fmt::format("group {}", fmt::join(c.path, " "));
+}
 
 // A one-line picture of what a command line parsed to.
 std::string describe(const Cli& cli) {
   std::string head = fmt::format("config={} instance={} q={} dry={} v={} | ",
                                  cli.config ? "'" + cli.config->string() + "'" : "-",
                                  opt(cli.instance), cli.quiet, cli.dry_run, cli.verbose);
-  return head +
-         std::visit(
-             Overloaded{
-                 [](const AuthCommands& c) {
-                   return std::visit(
-                       Overloaded{
-                           [](const AuthLoginArgs& a) { return "auth login " + a.base_url; },
-                           [](const AuthListArgs& a) {
-                             return fmt::format("auth list json={}", a.json);
-                           },
-                           [](const AuthUseArgs& a) { return "auth use " + a.name; },
-                           [](const AuthLogoutArgs& a) {
-                             return fmt::format("auth logout name={} force={}", opt(a.name),
-                                                a.force);
-                           },
-                           [](const AuthVerifyArgs& a) {
-                             return fmt::format("auth verify json={}", a.json);
-                           },
-                       },
-                       c);
-                 },
-                 [](const ListArgs& a) {
-                   return fmt::format(
-                       "list sprint={} assignee={} type={} query={} top={} skip={} all={} "
-                       "resolved={} group={} custom={} json={}",
-                       opt(a.sprint), opt(a.assignee), opt(a.issue_type), opt(a.query), opt(a.top),
-                       opt(a.skip), a.all, a.include_resolved,
-                       a.group_by == ListGroupBy::Project ? "project" : "none", a.custom_fields,
-                       a.json);
-                 },
-                 [](const ConfigCommands& c) {
-                   return std::visit(
-                       Overloaded{
-                           [](const ConfigSetArgs& a) {
-                             return "config set " + a.key + "=" + a.value;
-                           },
-                           [](const ConfigViewArgs&) { return std::string("config view"); },
-                           [](const ConfigShowArgs&) { return std::string("config show"); },
-                       },
-                       c);
-                 },
-                 [](const UserCommands& c) {
-                   return std::visit(Overloaded{
-                                         [](const UserMeArgs& a) {
-                                           return fmt::format("user me json={}", a.json);
-                                         },
-                                         [](const UserListArgs& a) {
-                                           return fmt::format("user list query={} top={} json={}",
-                                                              opt(a.query), a.top, a.json);
-                                         },
-                                         [](const UserShowArgs& a) {
-                                           return fmt::format("user show {} json={}", a.login,
-                                                              a.json);
-                                         },
-                                     },
-                                     c);
-                 },
-                 [](const TagCommands& c) {
-                   return fmt::format("tag list json={}", std::get<TagListArgs>(c).json);
-                 },
-                 [](const ServerCommands& c) {
-                   return fmt::format("server version json={}",
-                                      std::get<ServerVersionArgs>(c).json);
-                 },
-                 [](const OpenArgs& a) {
-                   return fmt::format("open {} browser={}", a.issue_id, a.browser);
-                 },
-                 [](const SearchArgs& a) {
-                   return fmt::format("search [{}] top={} json={}", fmt::join(a.query, ","),
-                                      opt(a.top), a.json);
-                 },
-                 [](const CompletionsArgs& a) {
-                   return fmt::format("completions {}", static_cast<int>(a.shell));
-                 },
-                 [](const VersionCommands& c) {
-                   return std::visit(
-                       Overloaded{
-                           [](const VersionShowArgs&) { return std::string("version show"); },
-                           [](const CheckArgs& a) {
-                             return fmt::format("version check url={} train={}", opt(a.url),
-                                                a.train ? std::string(train_name(*a.train)) : "-");
-                           },
-                           [](const UpdateArgs& a) {
-                             return fmt::format("version update url={} train={} dry={} force={}",
-                                                opt(a.url),
-                                                a.train ? std::string(train_name(*a.train)) : "-",
-                                                a.dry_run, a.force);
-                           },
-                       },
-                       c);
-                 },
-                 [](const McpCommands& c) {
-                   return std::visit(Overloaded{
-                                         [](const McpServeArgs& a) {
-                                           return fmt::format("mcp serve bind={} public={} db={}",
-                                                              opt(a.bind_addr),
-                                                              opt(a.public_base_url),
-                                                              opt(a.database_url));
-                                         },
-                                         [](const McpStdioArgs& a) {
-                                           return fmt::format("mcp stdio base={}", opt(a.base_url));
-                                         },
-                                     },
-                                     c);
-                 },
-                 [](const GroupCommand& g) { return "group " + g.name; },
-             },
-             cli.command);
+  return head + describe_command(cli.command);
 }
 
 struct Case {
@@ -260,9 +260,15 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              2,
              "a value is required for '--config <CONFIG>'"},
-        Case{"path_need_not_be_utf8", {"--config", "/tmp/\xff.yml", "tag", "list"}, {}, -1,
+        Case{"path_need_not_be_utf8",
+             {"--config", "/tmp/\xff.yml", "tag", "list"},
+             {},
+             -1,
              "config='/tmp/\xff.yml'"},
-        Case{"text_must_be_utf8", {"user", "show", "j\xff"}, {}, 2,
+        Case{"text_must_be_utf8",
+             {"user", "show", "j\xff"},
+             {},
+             2,
              "invalid UTF-8 was detected in one or more arguments"},
         Case{"global_dry_run_reaches_update",
              {"--dry-run", "version", "update"},
@@ -436,33 +442,35 @@ TEST(Grammar, TopLevelCommandsInOrder) {
   EXPECT_EQ(names.back(), "mcp");
 }
 
-// A group mounted through the registry helper: its record is read and bound to its run.
-struct FakeGroupArgs {
+// A group mounted as a row: its record is read and bound to its run, which sees the globals
+// through the context.
+struct FakePokeArgs {
   std::string target;
 };
 std::string g_ran;
 
-void add_fake(Command& c) {
-  c.subcommand(Command("poke", "Poke").arg(Arg::positional("target", "TARGET", "").required_()));
-}
-FakeGroupArgs read_fake(const Matches& m) {
-  return {m.subcommand().value("target").value()};
-}
-void run_fake(FakeGroupArgs a, const ConfigPath& config, const InstanceName& instance) {
-  g_ran = a.target + "@" + instance.value_or("-") + (config ? "+config" : "");
+void run_fake(const FakePokeArgs& a, tix::commands::Context& context) {
+  g_ran = a.target + "@" + context.instance.value_or("-") + (context.config ? "+config" : "");
 }
 
 TEST(Grammar, MountedGroupRunsWithGlobals) {
-  const TopLevelCommand t =
-      mount_group<FakeGroupArgs>(5, "fake", "A fake group", add_fake, read_fake, run_fake);
+  const Row fake = group("fake", "A fake group",
+                         {leaf<FakePokeArgs>("poke", "Poke", run_fake)
+                              .arg(positional(&FakePokeArgs::target, "TARGET", "").required_())});
   Command root = tix_command();
-  root.subcommand(t.grammar());
+  root.subcommand(fake.grammar);
   check_grammar(root);
   const Matches m = parse(root, {"fake", "poke", "x", "--instance", "home"});
-  Commands cmd = t.read(m.subcommand());
-  auto& g = std::get<GroupCommand>(cmd);
-  EXPECT_EQ(g.name, "fake");
-  g.run(std::nullopt, m.value("instance"));
+  const Commands cmd = fake.read(m.subcommand());
+  EXPECT_EQ(cmd.path, (std::vector<std::string>{"fake", "poke"}));
+  ASSERT_NE(cmd.args<FakePokeArgs>(), nullptr);
+  EXPECT_EQ(cmd.args<FakePokeArgs>()->target, "x");
+  std::ostringstream out;
+  std::ostringstream err;
+  std::istringstream in;
+  tix::commands::Context context(out, err, in);
+  context.instance = m.value("instance");
+  cmd.run(context);
   EXPECT_EQ(g_ran, "x@home");
   try {
     parse(root, {"fake"});

@@ -54,7 +54,7 @@ std::vector<std::string> ids_of(const std::vector<models::Issue>& issues) {
 struct GroupCase {
   const char* name;
   std::vector<std::string> server_order;
-  cli::ListGroupBy group_by;
+  ListGroupBy group_by;
   std::vector<std::string> want;  // id/summary, the summary telling the server position
 };
 
@@ -73,16 +73,16 @@ TEST_P(ApplyGrouping, OrdersByProjectThenNumberStably) {
 INSTANTIATE_TEST_SUITE_P(Cases, ApplyGrouping,
                          ::testing::Values(GroupCase{"prefix_keys_and_numeric_order",
                                                      {"ABC-10", "ABCD-1", "ABC-2", "AB-3"},
-                                                     cli::ListGroupBy::Project,
+                                                     ListGroupBy::Project,
                                                      {"AB-3/s3", "ABC-2/s2", "ABC-10/s0",
                                                       "ABCD-1/s1"}},
                                            GroupCase{"equal_keys_keep_server_order",
                                                      {"P-x", "P-0", "NODASH", "P-y"},
-                                                     cli::ListGroupBy::Project,
+                                                     ListGroupBy::Project,
                                                      {"NODASH/s2", "P-x/s0", "P-0/s1", "P-y/s3"}},
                                            GroupCase{"none_keeps_server_order",
                                                      {"B-2", "A-1", "B-1"},
-                                                     cli::ListGroupBy::None,
+                                                     ListGroupBy::None,
                                                      {"B-2/s0", "A-1/s1", "B-1/s2"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -161,14 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
             "payload: {\"max\":3}\n"}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(Switches, QuietSilencesTextButNotJson) {
-  tix::runtime::QUIET = true;
+TEST(OutputSwitches, QuietSilencesTextButNotJson) {
+  const bool quiet = true;
   const DryRun d{"update", "Kanban", "POST /api/agiles/1", Json::object(), std::nullopt, {}};
   std::ostringstream text;
-  emit_dry_run(Subject::Board, false, d, text);
+  emit_dry_run(Subject::Board, false, d, quiet, text);
   EXPECT_EQ(text.str(), "");
   std::ostringstream json;
-  emit_dry_run(Subject::Board, true, d, json);
+  emit_dry_run(Subject::Board, true, d, quiet, json);
   EXPECT_EQ(json.str(), pretty_json(dry_run_envelope(Subject::Board, d)) + "\n");
 }
 
@@ -193,12 +193,13 @@ struct PromptCase {
   bool accepted;
 };
 
-class PromptTest : public Switches, public ::testing::WithParamInterface<PromptCase> {};
+class PromptTest : public ::testing::TestWithParam<PromptCase> {};
 
 TEST_P(PromptTest, AcceptsOnlyYes) {
   std::istringstream in(GetParam().input);
   std::ostringstream out;
-  EXPECT_EQ(confirm("Delete board B and its sprints? [y/N] ", false, in, out), GetParam().accepted);
+  EXPECT_EQ(confirm("Delete board B and its sprints? [y/N] ", false, false, in, out),
+            GetParam().accepted);
   EXPECT_EQ(out.str(), std::string("Delete board B and its sprints? [y/N] ") +
                            (GetParam().accepted ? "" : "Aborted.\n"));
 }
@@ -214,46 +215,44 @@ INSTANTIATE_TEST_SUITE_P(Answers, PromptTest,
                                            PromptCase{"end_of_input", "", false}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(Switches, YesAndDryRunSkipThePrompt) {
+TEST(OutputSwitches, YesAndDryRunSkipThePrompt) {
   std::istringstream in("n\n");
   std::ostringstream out;
-  EXPECT_TRUE(confirm("Delete? [y/N] ", true, in, out));
-  tix::runtime::DRY_RUN = true;
-  EXPECT_TRUE(confirm("Delete? [y/N] ", false, in, out));
+  EXPECT_TRUE(confirm("Delete? [y/N] ", true, false, in, out));
+  EXPECT_TRUE(confirm("Delete? [y/N] ", false, true, in, out));
   EXPECT_EQ(out.str(), "");
 }
 
-TEST_F(Switches, QuietStillPrintsPromptAndAborted) {
-  tix::runtime::QUIET = true;
+TEST(OutputSwitches, QuietStillPrintsPromptAndAborted) {
+  // confirm() takes no quiet switch: the prompt and "Aborted." are printed whatever it says.
   std::istringstream in("nope\n");
   std::ostringstream out;
-  EXPECT_FALSE(confirm("Delete? [y/N] ", false, in, out));
+  EXPECT_FALSE(confirm("Delete? [y/N] ", false, false, in, out));
   EXPECT_EQ(out.str(), "Delete? [y/N] Aborted.\n");
 }
 
-TEST_F(Switches, ReadErrorCarriesContext) {
+TEST(OutputSwitches, ReadErrorCarriesContext) {
   std::istringstream in("y\n");
   in.setstate(std::ios::badbit);
   std::ostringstream out;
   try {
-    confirm("Delete? [y/N] ", false, in, out);
+    confirm("Delete? [y/N] ", false, false, in, out);
     FAIL() << "a failed read must fail the command";
   } catch (const common::Error& e) {
     EXPECT_EQ(e.message(), "read confirmation from stdin");
   }
 }
 
-TEST_F(Switches, JsonWithoutYesIsRefusedUnlessDryRun) {
+TEST(OutputSwitches, JsonWithoutYesIsRefusedUnlessDryRun) {
   try {
-    refuse_json_without_yes("board delete", true, false);
+    refuse_json_without_yes("board delete", true, false, false);
     FAIL() << "expected a refusal";
   } catch (const common::Error& e) {
     EXPECT_EQ(e.message(), "`board delete --json` requires --yes: there is nobody to prompt");
   }
-  EXPECT_NO_THROW(refuse_json_without_yes("board delete", true, true));
-  EXPECT_NO_THROW(refuse_json_without_yes("board delete", false, false));
-  tix::runtime::DRY_RUN = true;
-  EXPECT_NO_THROW(refuse_json_without_yes("project delete", true, false));
+  EXPECT_NO_THROW(refuse_json_without_yes("board delete", true, true, false));
+  EXPECT_NO_THROW(refuse_json_without_yes("board delete", false, false, false));
+  EXPECT_NO_THROW(refuse_json_without_yes("project delete", true, false, true));
 }
 
 struct CompactCase {

@@ -72,10 +72,14 @@ TEST_P(CheckOutcome, PrintsTheOutcomeText) {
   FakeServer server;
   GetParam().script(server);
   std::ostringstream out;
-  cli::CheckArgs args;
+  std::ostringstream err;
+  std::istringstream in;
+  Context context(out, err, in);
+  CheckArgs args;
   args.url = server.base_url() + k_pkg + "/";
   args.train = GetParam().train;
-  run(args, out);
+  run(args, context);
+  EXPECT_EQ(err.str(), "");
   if (GetParam().prefix_only) {
     EXPECT_THAT(out.str(), StartsWith(GetParam().expected()));
     EXPECT_EQ(out.str().back(), '\n');

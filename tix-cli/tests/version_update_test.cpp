@@ -97,7 +97,7 @@ TEST_P(UpdateRun, FollowsTheUpdateSteps) {
   ctx.base = server.base_url() + k_pkg;
   c.script(server);
 
-  cli::UpdateArgs args;
+  UpdateArgs args;
   args.url = "  " + ctx.base + "/ ";
   args.train = c.train;
   args.dry_run = c.dry_run;
@@ -105,7 +105,7 @@ TEST_P(UpdateRun, FollowsTheUpdateSteps) {
   std::ostringstream out;
   std::vector<std::string> chain;
   try {
-    run(args, out, ctx.exe);
+    install(args, out, ctx.exe);
   } catch (const common::Error& e) {
     chain = e.chain();
   }
@@ -301,11 +301,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UpdateRefusals, PlainHttpRemoteIsRefusedBeforeAnythingElse) {
-  cli::UpdateArgs args;
+  UpdateArgs args;
   args.url = "http://registry.invalid/api/packages/acme/generic/tixline";
   std::ostringstream out;
   try {
-    run(args, out, fs::path("/nonexistent-dir/tix"));
+    install(args, out, fs::path("/nonexistent-dir/tix"));
     FAIL() << "plain http to a remote host was accepted";
   } catch (const common::Error& e) {
     EXPECT_THAT(e.message(), HasSubstr("refusing to update from http://registry.invalid/"));
@@ -314,11 +314,11 @@ TEST(UpdateRefusals, PlainHttpRemoteIsRefusedBeforeAnythingElse) {
 }
 
 TEST(UpdateRefusals, ExecutableWithoutParentDirectory) {
-  cli::UpdateArgs args;
+  UpdateArgs args;
   args.url = "http://127.0.0.1:9/api/packages/acme/generic/tixline";
   std::ostringstream out;
   try {
-    run(args, out, fs::path("tix"));
+    install(args, out, fs::path("tix"));
     FAIL();
   } catch (const common::Error& e) {
     EXPECT_EQ(e.message(), "current binary tix has no parent dir");

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <common/cancellation.hpp>
 #include <tixhub/mcp/handler.hpp>
-#include <youtrack_client/client.hpp>
 
 namespace mcp_test {
 
@@ -46,13 +46,14 @@ class FakeHandler : public tixhub::mcp::Handler {
 
   Json list_tools(const tixhub::mcp::CallContext&) override { return tools(); }
 
-  std::optional<Json> get_tool(std::string_view name) override {
-    for (const auto& tool : tools()) {
+  const Json* get_tool(std::string_view name) override {
+    static const Json k_tools = tools();
+    for (const auto& tool : k_tools) {
       if (tool["name"] == name) {
-        return tool;
+        return &tool;
       }
     }
-    return std::nullopt;
+    return nullptr;
   }
 
   tixhub::mcp::ToolResult call_tool(const std::string& name, Json arguments,

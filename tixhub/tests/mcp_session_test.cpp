@@ -318,6 +318,14 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"error":{"code":-32603,"message":"boom"}})", true}),
     [](const auto& info) { return info.param.name; });
 
+TEST(InvalidArgumentsTest, PutsThePrefixBeforeTheReasonAndIsAnsweredAsAResult) {
+  const tixhub::mcp::InvalidArguments error("missing field `issue_id`");
+  EXPECT_EQ(error.code(), -32602);
+  EXPECT_EQ(error.message(), "failed to deserialize parameters: missing field `issue_id`");
+  EXPECT_EQ(error.data(), std::nullopt);
+  EXPECT_TRUE(tixhub::mcp::InvalidArguments::is_answered_as_result(error));
+}
+
 TEST_F(SessionTest, CallSeesItsContext) {
   initialize();
   call_and_wait(

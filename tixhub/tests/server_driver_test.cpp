@@ -21,12 +21,23 @@ namespace driver_test {
 struct ReadArgs {
   std::string issue_id;
   std::optional<bool> dry_run;
+
+  std::string log_summary() const {
+    return tixhub::tools::util::Summary().add("issue_id", issue_id).finish();
+  }
 };
 
 struct WriteArgs {
   std::string issue_id;
   std::optional<std::string> text;
   std::optional<bool> dry_run;
+
+  std::string log_summary() const {
+    return tixhub::tools::util::Summary()
+        .add("issue_id", issue_id)
+        .flag("has_text", text.has_value())
+        .finish();
+  }
 };
 
 }  // namespace driver_test
@@ -49,20 +60,6 @@ struct youtrack_client::json::Describe<driver_test::WriteArgs> {
             tixhub::tools::util::k_dry_run_doc));
 };
 
-template <>
-struct tixhub::tools::util::LogArgs<driver_test::ReadArgs> {
-  static std::string log_summary(const driver_test::ReadArgs& a) {
-    return Summary().add("issue_id", a.issue_id).finish();
-  }
-};
-
-template <>
-struct tixhub::tools::util::LogArgs<driver_test::WriteArgs> {
-  static std::string log_summary(const driver_test::WriteArgs& a) {
-    return Summary().add("issue_id", a.issue_id).flag("has_text", a.text.has_value()).finish();
-  }
-};
-
 namespace driver_test {
 namespace {
 
@@ -72,14 +69,18 @@ using server_test::LogCapture;
 using ::testing::ElementsAreArray;
 using tixhub::server::ClientSource;
 using tixhub::server::TixhubServer;
+using tixhub::server::ToolContext;
 using tixhub::server::ToolTable;
+using tixhub::server::Transport;
 
 std::atomic<int> g_body_runs = 0;
+std::atomic<Transport> g_body_transport = Transport::Stdio;
 
 // Fails on request: the issue id names the failure.
 template <typename Args>
-std::string body(const youtrack_client::client::Client&, Args args) {
+std::string body(const ToolContext& context, Args args) {
   ++g_body_runs;
+  g_body_transport = context.transport;
   if (args.issue_id == "fail-params") {
     throw tixhub::mcp::RpcError(-32602, "issue id is bad");
   }
@@ -108,14 +109,14 @@ const ToolTable& table() {
 }
 
 class DriverTest : public ::testing::Test {
- protected:
-  DriverTest()
-      : server(ClientSource{ClientSource::Single{
-                   std::make_shared<const youtrack_client::client::Client>("http://127.0.0.1:9",
-                                                                           "secret")}},
-               table()) {
-    g_body_runs = 0;
+ public:
+  static std::unique_ptr<const ClientSource> single_source() {
+    return std::make_unique<const ClientSource::Single>(
+        std::make_shared<const youtrack_client::client::Client>("http://127.0.0.1:9", "secret"));
   }
+
+ protected:
+  DriverTest() : server(single_source(), table()) { g_body_runs = 0; }
 
   LogCapture log;
   TixhubServer server;
@@ -326,8 +327,8 @@ TEST_F(DriverTest, OutcomeEventsCarryElapsedMillisecondsAndTheErrorText) {
 TEST(DriverSpanTest, EveryEventOfACallLiesInsideTheToolSpanWithItsUser) {
   LogCapture text_log("tixhub::server=debug", common::log::Format::Text);
   TixhubServer server(
-      ClientSource{ClientSource::Single{
-          std::make_shared<const youtrack_client::client::Client>("http://127.0.0.1:9", "secret")}},
+      std::make_unique<const ClientSource::Single>(
+          std::make_shared<const youtrack_client::client::Client>("http://127.0.0.1:9", "secret")),
       table());
   Exchange exchange(server);
   exchange.call("write_tool", R"({"issue_id":"A-1","text":"hello","dry_run":true})");
@@ -342,6 +343,74 @@ TEST(DriverSpanTest, EveryEventOfACallLiesInsideTheToolSpanWithItsUser) {
   for (const auto& line : lines) {
     EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("hello")));
   }
+}
+
+// A source shaped like the web service's: calls over HTTP, a client per call for an account,
+// and a resolution that can fail.
+class AccountSource final : public ClientSource {
+ public:
+  explicit AccountSource(bool has_instance) : m_has_instance(has_instance) {}
+
+  Transport transport() const override { return Transport::Http; }
+  std::shared_ptr<const youtrack_client::client::Client> resolve(
+      const tixhub::mcp::CallContext& /*context*/, const common::log::Span& span) const override {
+    span.record("user", std::int64_t{42});
+    if (!m_has_instance) {
+      throw tixhub::mcp::RpcError(-32600, "This account has no YouTrack instance yet");
+    }
+    return std::make_shared<const youtrack_client::client::Client>("http://127.0.0.1:9", "t");
+  }
+
+ private:
+  bool m_has_instance;
+};
+
+struct SourceCase {
+  std::string name;
+  std::string tool;
+  std::string arguments;
+};
+
+class DriverWithoutClientTest : public ::testing::TestWithParam<SourceCase> {};
+
+// Resolution comes before the dry-run rule: whatever the kind, no client means -32600 and
+// nothing else happens.
+TEST_P(DriverWithoutClientTest, ResolutionFailureEndsTheCallFirst) {
+  g_body_runs = 0;
+  LogCapture text_log("tixhub::server=debug", common::log::Format::Text);
+  TixhubServer server(std::make_unique<const AccountSource>(false), table());
+  Exchange exchange(server);
+  const Json answer = exchange.call(GetParam().tool, GetParam().arguments);
+
+  EXPECT_EQ(answer["error"],
+            Json::parse(R"({"code":-32600,)"
+                        R"("message":"This account has no YouTrack instance yet"})"));
+  EXPECT_EQ(g_body_runs.load(), 0);
+  EXPECT_THAT(text_log.lines(), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, DriverWithoutClientTest,
+    ::testing::Values(
+        SourceCase{"ReadOnly", "read_tool", R"({"issue_id":"A-1"})"},
+        SourceCase{"ReadOnlyDryRun", "read_tool", R"({"issue_id":"A-1","dry_run":true})"},
+        SourceCase{"MutationDryRun", "write_tool", R"({"issue_id":"A-1","dry_run":true})"},
+        SourceCase{"Previewable", "preview_tool", R"({"issue_id":"A-1","dry_run":true})"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(DriverSourceTest, BodiesSeeTheTransportOfTheirSource) {
+  LogCapture text_log("tixhub::server=info", common::log::Format::Text);
+  TixhubServer http(std::make_unique<const AccountSource>(true), table());
+  Exchange over_http(http);
+  EXPECT_EQ(over_http.call("read_tool", R"({"issue_id":"A-1"})")["result"]["isError"], false);
+  EXPECT_EQ(g_body_transport.load(), Transport::Http);
+  ASSERT_FALSE(text_log.lines().empty());
+  EXPECT_THAT(text_log.lines()[0], ::testing::HasSubstr(" tool{name=read_tool user=42}: "));
+
+  TixhubServer stdio(DriverTest::single_source(), table());
+  Exchange over_stdio(stdio);
+  EXPECT_EQ(over_stdio.call("read_tool", R"({"issue_id":"A-1"})")["result"]["isError"], false);
+  EXPECT_EQ(g_body_transport.load(), Transport::Stdio);
 }
 
 }  // namespace

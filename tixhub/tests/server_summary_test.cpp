@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <tixhub/error/error.hpp>
-#include <tixhub/tools/log_args.hpp>
+#include <tixhub/tools/server.hpp>
 #include <tixhub/tools/util.hpp>
 #include <youtrack_client/api/core.hpp>
 

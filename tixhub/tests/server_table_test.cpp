@@ -33,6 +33,8 @@ struct KindsArgs {
 struct PlainArgs {
   std::string id;
   std::optional<bool> dry_run;
+
+  std::string log_summary() const { return tixhub::tools::util::Summary().add("id", id).finish(); }
 };
 
 }  // namespace table_test
@@ -62,25 +64,17 @@ struct youtrack_client::json::Describe<table_test::PlainArgs> {
                                                  field("dry_run", &T::dry_run, Read::Optional));
 };
 
-template <>
-struct tixhub::tools::util::LogArgs<table_test::PlainArgs> {
-  static std::string log_summary(const table_test::PlainArgs& a) {
-    return Summary().add("id", a.id).finish();
-  }
-};
-
 namespace table_test {
 namespace {
 
 using server_test::Exchange;
 using server_test::Json;
 using ::testing::ElementsAre;
-using tixhub::server::ClientSource;
 using tixhub::server::TixhubServer;
 using tixhub::server::ToolEntry;
 using tixhub::server::ToolTable;
 
-std::string never_called(const youtrack_client::client::Client&, PlainArgs) {
+std::string never_called(const tixhub::server::ToolContext&, PlainArgs) {
   return "{}";
 }
 
@@ -97,8 +91,7 @@ std::vector<std::string> names(const Json& listing) {
 }
 
 TixhubServer stdio_server() {
-  return TixhubServer(
-      tixhub::config::Config("http://127.0.0.1:9/", common::SecretString("t")));
+  return TixhubServer(tixhub::config::Config("http://127.0.0.1:9/", common::SecretString("t")));
 }
 
 TEST(ServerIdentityTest, InitializeAnswerIsFixed) {
@@ -152,7 +145,10 @@ TEST(ServerToolsTest, GetServerVersionDescriptorIsExact) {
                                [](const Json& d) { return d["name"] == "get_server_version"; });
   ASSERT_NE(it, listing.end());
   EXPECT_EQ(*it, expected);
-  EXPECT_EQ(server.get_tool("get_server_version"), std::optional<Json>(expected));
+  const Json* found = server.get_tool("get_server_version");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(*found, expected);
+  EXPECT_EQ(server.get_tool("get_server_versio"), nullptr);
 }
 
 TEST(ServerToolsTest, EveryListedDescriptorHasOnlyNameDescriptionAndObjectSchema) {
@@ -180,9 +176,22 @@ TEST(ToolTableTest, ListsByteOrderAndFindsOnlyExactNames) {
   EXPECT_NE(table.find("get_issue"), nullptr);
   for (const std::string near : {"Get_issue", "get_issue ", "get", "", "get_issue_activitie"}) {
     EXPECT_EQ(table.find(near), nullptr) << near;
-    EXPECT_EQ(table.descriptor(near), std::nullopt) << near;
+    EXPECT_EQ(table.descriptor(near), nullptr) << near;
   }
-  EXPECT_EQ(table.descriptor("get_issue"), std::optional<Json>(table.listing()[2]));
+  // The listing's own descriptor, not a copy.
+  EXPECT_EQ(table.descriptor("get_issue"), &table.listing()[2]);
+}
+
+TEST(ToolTableTest, JoinsTheRowsOfEveryModule) {
+  const std::vector<ToolEntry> issues = {plain("get_issue"), plain("list_issue_links")};
+  const std::vector<ToolEntry> users = {plain("get_user")};
+  const std::vector<ToolEntry> none;
+  const ToolTable table({issues, none, users});
+  EXPECT_THAT(names(table.listing()), ElementsAre("get_issue", "get_user", "list_issue_links"));
+  EXPECT_NE(table.find("get_user"), nullptr);
+
+  const std::vector<ToolEntry> again = {plain("get_user")};
+  EXPECT_THROW((ToolTable{issues, users, again}), std::logic_error);
 }
 
 TEST(ToolTableTest, ToolsSharingARecordShareOneSchemaObject) {

@@ -50,7 +50,6 @@ class Filter {
   Filter() = default;
   Filter& set_default(Level level);
   Filter& add(std::string target, Level level);
-  Filter& add_off(std::string target);
 
   bool enabled(std::string_view target, Level level) const;
 

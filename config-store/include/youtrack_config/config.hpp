@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include <youtrack_client/client.hpp>
 #include <common/secret_string.hpp>
 
 namespace youtrack_config {
@@ -57,9 +56,6 @@ struct Config {
   // fails with "duplicate field `<key>`", an empty document is an empty Config.
   static Config from_yaml(std::string_view text);
   std::string to_yaml() const;
-
-  // Fails unless both url and token are set.
-  youtrack_client::client::Client client() const;
 
   // Writes the record to the source's file (an instance name must be valid).
   void save_to(const ConfigSource& source) const;

@@ -15,7 +15,7 @@ namespace tix::output {
 using Json = nlohmann::ordered_json;
 
 // Two-space indentation, keys in insertion order, UTF-8 unescaped (invalid bytes become
-// U+FFFD), no trailing newline.
+// U+FFFD), no trailing newline: youtrack_client::json::to_pretty, the one pretty printer.
 std::string pretty_json(const Json& value);
 // No spaces or line breaks.
 std::string compact_json(const Json& value);
@@ -47,8 +47,8 @@ struct DryRun {
 Json dry_run_envelope(Subject subject, const DryRun& dry_run);
 // The "DRY-RUN: would send ..." lines, each ending in a newline.
 std::string dry_run_text(Subject subject, const DryRun& dry_run);
-// With `json` prints the envelope (also under QUIET); else the text lines unless QUIET.
-void emit_dry_run(Subject subject, bool json, const DryRun& dry_run, std::ostream& out);
+// With `json` prints the envelope (also when quiet); else the text lines unless quiet.
+void emit_dry_run(Subject subject, bool json, const DryRun& dry_run, bool quiet, std::ostream& out);
 
 // ---- mutation results
 
@@ -72,16 +72,17 @@ void print_table(const std::vector<std::string>& header,
 // ---- confirmation of destructive commands
 
 // Fails with "`<command> --json` requires --yes: there is nobody to prompt" when `json` is
-// given without `yes`, unless DRY_RUN is set. Call it before anything else.
-void refuse_json_without_yes(std::string_view command, bool json, bool yes);
+// given without `yes`, unless `dry_run`. Call it before anything else.
+void refuse_json_without_yes(std::string_view command, bool json, bool yes, bool dry_run);
 
 // True when the answer is "y" or "yes" after trimming and ASCII lower-casing.
 bool is_yes(std::string_view answer);
 
-// Whether the destructive change may go ahead. Under DRY_RUN or with `yes`: true, no prompt.
+// Whether the destructive change may go ahead. With `dry_run` or `yes`: true, no prompt.
 // Otherwise writes `question` (it ends in " [y/N] "), flushes, reads one line; on decline
-// prints "Aborted." (also under QUIET) and returns false. A read error fails with the context
+// prints "Aborted." (also when quiet) and returns false. A read error fails with the context
 // "read confirmation from stdin".
-bool confirm(std::string_view question, bool yes, std::istream& in, std::ostream& out);
+bool confirm(std::string_view question, bool yes, bool dry_run, std::istream& in,
+             std::ostream& out);
 
 }  // namespace tix::output

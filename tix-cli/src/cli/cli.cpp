@@ -1,12 +1,8 @@
 #include <tix/cli/cli.hpp>
 
-#include <algorithm>
-
 #include <fmt/format.h>
 #include <common/error.hpp>
 #include <tix/build_info.hpp>
-
-#include "overloaded.hpp"
 
 namespace tix::cli {
 
@@ -36,15 +32,8 @@ Command tix_command() {
                       "when set")
                .short_('v')
                .global_());
-
-  std::vector<const TopLevelCommand*> order;
-  for (const auto& t : top_level_commands()) {
-    order.push_back(&t);
-  }
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto* a, const auto* b) { return a->position < b->position; });
-  for (const auto* t : order) {
-    root.subcommand(t->grammar());
+  for (const auto& row : top_level_commands()) {
+    root.subcommand(row.grammar);
   }
   return root;
 }
@@ -59,31 +48,13 @@ Cli read_cli(const Matches& m) {
   cli.dry_run = m.flag("dry_run");
   cli.verbose = m.count("verbose");
   const std::string& name = m.subcommand_name();
-  for (const auto& t : top_level_commands()) {
-    if (t.name == name) {
-      cli.command = t.read(m.subcommand());
+  for (const auto& row : top_level_commands()) {
+    if (row.grammar.name == name) {
+      cli.command = row.read(m.subcommand());
       return cli;
     }
   }
   common::fail("unknown command '{}'", name);
-}
-
-std::string command_name(const Commands& command) {
-  return std::visit(Overloaded{
-                        [](const AuthCommands&) -> std::string { return "auth"; },
-                        [](const ListArgs&) -> std::string { return "list"; },
-                        [](const ConfigCommands&) -> std::string { return "config"; },
-                        [](const UserCommands&) -> std::string { return "user"; },
-                        [](const TagCommands&) -> std::string { return "tag"; },
-                        [](const ServerCommands&) -> std::string { return "server"; },
-                        [](const OpenArgs&) -> std::string { return "open"; },
-                        [](const SearchArgs&) -> std::string { return "search"; },
-                        [](const CompletionsArgs&) -> std::string { return "completions"; },
-                        [](const VersionCommands&) -> std::string { return "version"; },
-                        [](const McpCommands&) -> std::string { return "mcp"; },
-                        [](const GroupCommand& g) { return g.name; },
-                    },
-                    command);
 }
 
 }  // namespace tix::cli

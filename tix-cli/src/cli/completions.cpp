@@ -58,6 +58,9 @@ void collect(const Command& cmd, std::vector<const Command*>& chain, std::vector
   }
   for (const auto& sub : cmd.subcommands) {
     require_safe(sub.name);
+    for (const auto& alias : sub.aliases) {
+      require_safe(alias);
+    }
   }
   for (const auto& a : n.options) {
     if (!a.long_name.empty()) {
@@ -95,8 +98,9 @@ std::vector<Node> nodes_of(const Command& root, std::string_view program) {
 
 // Subcommand names and abouts of a node, looked up again in the original tree.
 struct Sub {
-  std::string name;
+  std::string name;  // the node it leads to
   std::string about;
+  std::string word;  // what is typed: the name or one of its aliases
 };
 
 std::vector<Sub> subs_of(const Command& root, const Node& n) {
@@ -105,7 +109,10 @@ std::vector<Sub> subs_of(const Command& root, const Node& n) {
   const auto chain = render::resolve_path(root, path);
   std::vector<Sub> out;
   for (const auto& s : chain.back()->subcommands) {
-    out.push_back({s.name, s.about});
+    out.push_back({s.name, s.about, s.name});
+    for (const auto& a : s.aliases) {
+      out.push_back({s.name, s.about, a});
+    }
   }
   return out;
 }
@@ -199,7 +206,7 @@ std::vector<Candidate> candidates_of(const Command& root, const Node& n) {
     }
   }
   for (const auto& s : subs_of(root, n)) {
-    out.push_back({s.name, s.about, false});
+    out.push_back({s.word, s.about, false});
   }
   return out;
 }
@@ -237,7 +244,7 @@ std::string bash(const Command& root, std::string_view program) {
       out += "                        ;;\n";
     }
     for (const auto& s : step.subs) {
-      out += fmt::format("                    {})\n", s.name);
+      out += fmt::format("                    {})\n", s.word);
       out += fmt::format("                        cmd=\"{}__{}\"\n", step.key, s.name);
       out += "                        ;;\n";
     }
@@ -392,7 +399,7 @@ std::string zsh(const Command& root, std::string_view program) {
                          key(n.path, "-"));
       out += "            case $line[1] in\n";
       for (const auto& s : subs) {
-        out += fmt::format("                ({}) {}__{} ;;\n", s.name, fn, identifier(s.name));
+        out += fmt::format("                ({}) {}__{} ;;\n", s.word, fn, identifier(s.name));
       }
       out += "            esac\n";
       out += "            ;;\n";
@@ -403,7 +410,7 @@ std::string zsh(const Command& root, std::string_view program) {
       out += fmt::format("{}_commands() {{\n", fn);
       out += "    local commands; commands=(\n";
       for (const auto& s : subs) {
-        out += fmt::format("        '{}:{}'\n", s.name, zsh_escape(s.about));
+        out += fmt::format("        '{}:{}'\n", s.word, zsh_escape(s.about));
       }
       out += "    )\n";
       out += fmt::format("    _describe -t commands '{} commands' commands \"$@\"\n",
@@ -458,7 +465,7 @@ std::string fish(const Command& root, std::string_view program) {
       out += "                        set skip 1\n";
     }
     for (const auto& s : step.subs) {
-      out += fmt::format("                    case {}\n", s.name);
+      out += fmt::format("                    case {}\n", s.word);
       out += fmt::format("                        set cmd {}__{}\n", step.key, s.name);
     }
     out += "                end\n";
@@ -500,7 +507,7 @@ std::string fish(const Command& root, std::string_view program) {
       }
     }
     for (const auto& s : subs_of(root, n)) {
-      out += fmt::format("complete -c {} {} -f -a {} -d {}\n", program, cond, s.name,
+      out += fmt::format("complete -c {} {} -f -a {} -d {}\n", program, cond, s.word,
                          fish_quote(s.about));
     }
   }
@@ -607,12 +614,3 @@ std::string generate_completions(Shell shell, const Command& root, std::string_v
 }
 
 }  // namespace tix::cli
-
-namespace tix::commands::completions {
-
-void run(const cli::CompletionsArgs& args, std::ostream& out) {
-  out << cli::generate_completions(args.shell, cli::tix_command(), "tix");
-  out.flush();
-}
-
-}  // namespace tix::commands::completions

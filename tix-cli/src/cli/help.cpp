@@ -90,7 +90,7 @@ std::vector<std::string> wrap(std::string_view text, std::size_t width) {
 }
 
 struct Entry {
-  std::string label;                        // plain text, for the column width
+  std::string label;                       // plain text, for the column width
   std::string styled;                      // as printed
   std::string help;                        // help text with its bracketed details
   std::vector<PossibleValue> long_values;  // listed below the help in long help
@@ -364,7 +364,12 @@ std::string render_help(const Command& root, const std::vector<std::string>& pat
   if (!cmd.subcommands.empty()) {
     std::vector<Entry> entries;
     for (const auto& sub : cmd.subcommands) {
-      entries.push_back(Entry{sub.name, paint(sub.name, k_literal, style.color), sub.about, {}});
+      std::string help = sub.about;
+      if (!sub.aliases.empty()) {
+        help +=
+            fmt::format("{}[aliases: {}]", help.empty() ? "" : " ", fmt::join(sub.aliases, ", "));
+      }
+      entries.push_back(Entry{sub.name, paint(sub.name, k_literal, style.color), help, {}});
     }
     out += "\n" + heading("Commands:", style) + "\n";
     write_entries(out, entries, false, style);

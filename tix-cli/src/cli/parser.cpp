@@ -60,9 +60,13 @@ Arg Arg::positional(std::string id, std::string value_name, std::string help) {
   return a;
 }
 
+bool Command::answers_to(std::string_view word) const {
+  return name == word || std::find(aliases.begin(), aliases.end(), word) != aliases.end();
+}
+
 const Command* Command::find_subcommand(std::string_view n) const {
   for (const auto& c : subcommands) {
-    if (c.name == n) {
+    if (c.answers_to(n)) {
       return &c;
     }
   }
@@ -621,6 +625,14 @@ void check_command(const Command& cmd, std::vector<std::string> globals_long,
   }
   std::set<std::string> names;
   for (const auto& sub : cmd.subcommands) {
+    for (const auto& a : sub.aliases) {
+      if (a == "help") {
+        common::fail("{}: '{}' takes the alias 'help'", where, sub.name);
+      }
+      if (!names.insert(a).second) {
+        common::fail("{}: subcommand name or alias '{}' declared twice", where, a);
+      }
+    }
     if (sub.name == "help") {
       common::fail("{}: a subcommand may not be called 'help'", where);
     }

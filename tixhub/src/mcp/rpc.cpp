@@ -16,6 +16,15 @@ Json RpcError::to_json() const {
   return error;
 }
 
+InvalidArguments::InvalidArguments(std::string_view reason)
+    : RpcError(error_code::k_invalid_params, std::string(k_prefix).append(reason)) {}
+
+bool InvalidArguments::is_answered_as_result(const RpcError& error) {
+  // Whoever raised it: the text decides, and the blank after the colon is not required.
+  constexpr std::string_view head = k_prefix.substr(0, k_prefix.size() - 1);
+  return error.code() == error_code::k_invalid_params && error.message().starts_with(head);
+}
+
 bool is_valid_id(const Json& id) {
   return id.is_string() || id.is_number();
 }

@@ -11,7 +11,6 @@ namespace tixhub::mcp {
 namespace {
 
 constexpr std::string_view k_target = "tixhub::mcp";
-constexpr std::string_view k_deserialize_prefix = "failed to deserialize parameters:";
 
 RpcError invalid_request(std::string detail) {
   return RpcError(error_code::k_invalid_request, "Invalid Request: " + detail);
@@ -209,8 +208,11 @@ Json Session::initialize(const Json& params) {
   }
   common::log::debug(k_target, "session initialized",
                      {{"protocol_version", std::string_view(info->protocol_version)}});
-  std::lock_guard lock(m_mutex);
-  m_info = std::move(info);
+  {
+    std::lock_guard lock(m_mutex);
+    m_info = std::move(info);
+  }
+  m_initialized.store(true);
   return result;
 }
 
@@ -269,8 +271,8 @@ Json Session::run_call(Json& params, const CallContext& context) {
     arguments = std::move(*a);
   }
   const std::string& tool = name->get_ref<const std::string&>();
-  const auto descriptor = m_handler.get_tool(tool);
-  if (!descriptor) {
+  const Json* descriptor = m_handler.get_tool(tool);
+  if (descriptor == nullptr) {
     throw RpcError(error_code::k_invalid_params, "tool not found");
   }
   if (const auto task = params.find("task");
@@ -282,7 +284,7 @@ Json Session::run_call(Json& params, const CallContext& context) {
   } catch (const RpcError& e) {
     // Arguments that do not read into the tool's record are the model's to fix: a result it
     // sees, not a protocol failure.
-    if (e.code() == error_code::k_invalid_params && e.message().starts_with(k_deserialize_prefix)) {
+    if (InvalidArguments::is_answered_as_result(e)) {
       return ToolResult::text(e.message(), true).to_json();
     }
     throw;
@@ -321,9 +323,8 @@ CallContext Session::make_context(const Json& id, std::any transport) const {
   return context;
 }
 
-bool Session::initialized() const {
-  std::lock_guard lock(m_mutex);
-  return m_info != nullptr;
+bool Session::initialized() const noexcept {
+  return m_initialized.load();
 }
 
 std::shared_ptr<const SessionInfo> Session::info() const {

@@ -41,8 +41,12 @@ std::optional<std::string> input_schema_problem(const mcp::Json& schema) {
   return std::nullopt;
 }
 
-ToolTable::ToolTable(std::span<const ToolEntry> entries)
-    : m_entries(entries.begin(), entries.end()) {
+ToolTable::ToolTable(ToolRows entries) : ToolTable({entries}) {}
+
+ToolTable::ToolTable(std::initializer_list<ToolRows> modules) {
+  for (const ToolRows rows : modules) {
+    m_entries.insert(m_entries.end(), rows.begin(), rows.end());
+  }
   std::stable_sort(m_entries.begin(), m_entries.end(),
                    [](const ToolEntry& a, const ToolEntry& b) { return a.name < b.name; });
   m_listing = mcp::Json::array();
@@ -59,8 +63,7 @@ ToolTable::ToolTable(std::span<const ToolEntry> entries)
     d["name"] = e.name;
     d["description"] = e.description;
     d["inputSchema"] = schema;
-    m_listing.push_back(d);
-    m_descriptors.push_back(std::move(d));
+    m_listing.push_back(std::move(d));
   }
 }
 
@@ -71,12 +74,12 @@ const ToolEntry* ToolTable::find(std::string_view name) const {
   return it != m_entries.end() && it->name == name ? &*it : nullptr;
 }
 
-std::optional<mcp::Json> ToolTable::descriptor(std::string_view name) const {
+const mcp::Json* ToolTable::descriptor(std::string_view name) const {
   const ToolEntry* e = find(name);
   if (e == nullptr) {
-    return std::nullopt;
+    return nullptr;
   }
-  return m_descriptors[static_cast<std::size_t>(e - m_entries.data())];
+  return &m_listing[static_cast<std::size_t>(e - m_entries.data())];
 }
 
 mcp::RpcError read_only_dry_run_error(std::string_view tool) {
@@ -89,13 +92,20 @@ mcp::RpcError read_only_dry_run_error(std::string_view tool) {
                   tool));
 }
 
-TixhubServer::TixhubServer(config::Config config)
-    : TixhubServer(
-          ClientSource{ClientSource::Single{std::make_shared<const youtrack_client::client::Client>(
-              config.base_url(), config.token().expose())}},
-          tool_router()) {}
+std::shared_ptr<const youtrack_client::client::Client> ClientSource::Single::resolve(
+    const mcp::CallContext& /*context*/, const common::log::Span& span) const {
+  span.record("user", std::string("single"));
+  common::log::debug(k_target, "resolved single stdio client");
+  return m_client;
+}
 
-TixhubServer::TixhubServer(ClientSource source, const ToolTable& table)
+TixhubServer::TixhubServer(config::Config config)
+    : TixhubServer(std::make_unique<const ClientSource::Single>(
+                       std::make_shared<const youtrack_client::client::Client>(
+                           config.base_url(), config.token().expose())),
+                   tool_router()) {}
+
+TixhubServer::TixhubServer(std::unique_ptr<const ClientSource> source, const ToolTable& table)
     : m_source(std::move(source)), m_table(table) {}
 
 mcp::Json TixhubServer::initialize_result(const mcp::InitializeParams& /*params*/) {
@@ -115,7 +125,7 @@ mcp::Json TixhubServer::list_tools(const mcp::CallContext& /*context*/) {
   return m_table.listing();
 }
 
-std::optional<mcp::Json> TixhubServer::get_tool(std::string_view name) {
+const mcp::Json* TixhubServer::get_tool(std::string_view name) {
   return m_table.descriptor(name);
 }
 
@@ -129,14 +139,8 @@ mcp::ToolResult TixhubServer::call_tool(const std::string& name, mcp::Json argum
 }
 
 std::shared_ptr<const youtrack_client::client::Client> TixhubServer::resolve_client(
-    const mcp::CallContext& /*context*/, const common::log::Span& span) const {
-  return std::visit(
-      [&](const ClientSource::Single& single) {
-        span.record("user", std::string("single"));
-        common::log::debug(k_target, "resolved single stdio client");
-        return single.client;
-      },
-      m_source.value);
+    const mcp::CallContext& context, const common::log::Span& span) const {
+  return m_source->resolve(context, span);
 }
 
 }  // namespace tixhub::server

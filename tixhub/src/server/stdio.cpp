@@ -30,8 +30,9 @@ constexpr std::string_view k_no_client_explanation =
     "docs/deployment.md). This is a transport-layer failure before any YouTrack request: valid "
     "credentials are necessary but not sufficient and are not the cause here.";
 
-// The signal handler's view of the running transport. Until the handshake has begun the
-// signals keep their default effect; afterwards they ask the transport to stop.
+// The signal handler's view of the running transport. Until the handshake has succeeded the
+// signals keep their default effect; from then on, for the rest of the process, they ask the
+// transport to stop.
 std::atomic<mcp::StdioTransport*> g_transport = nullptr;
 std::atomic<bool> g_running = false;
 std::atomic<bool> g_signalled = false;
@@ -39,13 +40,15 @@ static_assert(std::atomic<mcp::StdioTransport*>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void on_stop_signal(int sig) {
-  if (!g_running.load()) {
+  mcp::StdioTransport* transport = g_transport.load();
+  if (!g_running.load() && (transport == nullptr || !transport->initialized())) {
     std::signal(sig, SIG_DFL);
     std::raise(sig);
     return;
   }
+  g_running.store(true);
   g_signalled.store(true);
-  if (auto* transport = g_transport.load()) {
+  if (transport != nullptr) {
     transport->request_stop();
   }
 }
@@ -59,31 +62,6 @@ void install_stop_handlers() {
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
 }
-
-// Marks the session as running once the handshake has been answered.
-class StdioHandler final : public mcp::Handler {
- public:
-  explicit StdioHandler(server::TixhubServer& server) : m_server(server) {}
-
-  mcp::Json initialize_result(const mcp::InitializeParams& params) override {
-    mcp::Json result = m_server.initialize_result(params);
-    g_running.store(true);
-    return result;
-  }
-  mcp::Json list_tools(const mcp::CallContext& context) override {
-    return m_server.list_tools(context);
-  }
-  std::optional<mcp::Json> get_tool(std::string_view name) override {
-    return m_server.get_tool(name);
-  }
-  mcp::ToolResult call_tool(const std::string& name, mcp::Json arguments,
-                            const mcp::CallContext& context) override {
-    return m_server.call_tool(name, std::move(arguments), context);
-  }
-
- private:
-  server::TixhubServer& m_server;
-};
 
 }  // namespace
 
@@ -100,14 +78,13 @@ void serve_stdio(config::Config config, StdioStreams streams) {
   common::log::info(k_target, "starting tixhub on stdio",
                     {{"instance", std::string_view(config.base_url())}});
   server::TixhubServer server(std::move(config));
-  StdioHandler handler(server);
 
   mcp::StdioOptions options;
   options.input_fd = streams.input_fd;
   options.output_fd = streams.output_fd;
   mcp::StdioOutcome outcome;
   {
-    mcp::StdioTransport transport(handler, options);
+    mcp::StdioTransport transport(server, options);
     // The handler must never see a transport that is gone, however run() ends.
     struct Published {
       explicit Published(mcp::StdioTransport& t) { g_transport.store(&t); }
@@ -116,6 +93,10 @@ void serve_stdio(config::Config config, StdioStreams streams) {
     g_signalled.store(false);
     install_stop_handlers();
     outcome = transport.run();
+    // Still inside the transport's life: a signal after the session keeps being ours.
+    if (outcome.initialized) {
+      g_running.store(true);
+    }
   }
   if (outcome.stop_requested || g_signalled.load()) {
     common::log::info(k_target, "received shutdown signal, exiting");

@@ -1,18 +1,27 @@
 #include <tixhub/tools/server.hpp>
 
-#include <tixhub/error/error.hpp>
-#include <youtrack_client/models/project.hpp>
+#include <array>
+
+#include <tixhub/server/tool.hpp>
+#include <youtrack_client/api/server.hpp>
 
 namespace tixhub::tools::server {
 
-std::string get_server_version(const youtrack_client::client::Client& client,
+std::string get_server_version(const tixhub::server::ToolContext& context,
                                ServerVersionArgs /*args*/) {
-  try {
-    return util::json(
-        client.get_json<youtrack_client::models::ServerConfig>("/api/config?fields=version,build"));
-  } catch (const youtrack_client::client::ClientError& e) {
-    throw error::internal_error(e);
-  }
+  return util::json(youtrack_client::api::get_server_config(context.client));
+}
+
+tixhub::server::ToolRows rows() {
+  using namespace tixhub::server;
+  static constexpr std::array k_rows = {
+      read_only<ServerVersionArgs, &get_server_version>(
+          "get_server_version",
+          "Get the connected YouTrack server's own version and build number. Reports the "
+          "server, not the `tix` client. The project team and role tools require a YouTrack "
+          "2026.1 or newer server, so check here first."),
+  };
+  return k_rows;
 }
 
 }  // namespace tixhub::tools::server

@@ -107,8 +107,9 @@ struct Arg {
 struct Command {
   std::string name;
   std::string about;
-  std::string long_about;  // long help (`--help`) only; about is used when empty
-  std::string version;     // `-V`/`--version` text; empty: no version option
+  std::string long_about;            // long help (`--help`) only; about is used when empty
+  std::string version;               // `-V`/`--version` text; empty: no version option
+  std::vector<std::string> aliases;  // visible aliases: listed in help, parsed as the name
   std::vector<Arg> args;
   std::vector<Command> subcommands;
   bool subcommand_required = false;
@@ -124,7 +125,13 @@ struct Command {
     subcommands.push_back(std::move(c));
     return *this;
   }
+  Command& alias(std::string a) {
+    aliases.push_back(std::move(a));
+    return *this;
+  }
+  // By name or alias.
   const Command* find_subcommand(std::string_view name) const;
+  bool answers_to(std::string_view word) const;
 };
 
 // Where a value came from.

@@ -1,26 +1,35 @@
 #pragma once
-// `tix auth`: instance login and management. Status lines go to the given stream (standard
-// output from run); failures are thrown as common::Error.
+// `tix auth`: instance login and management. Status lines go to the context's output stream;
+// failures are thrown as common::Error.
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <tix/cli/cli.hpp>
+#include <common/secret_string.hpp>
+#include <tix/cli/bind.hpp>
+#include <tix/commands/context.hpp>
 #include <youtrack_client/json/describe.hpp>
 #include <youtrack_config/config.hpp>
-#include <common/secret_string.hpp>
 
 namespace tix::commands::auth {
 
-void run(cli::AuthCommands command, const cli::ConfigPath& config,
-         const cli::InstanceName& instance);
+// The group's table of subcommands.
+cli::Row row();
 
 // "<login> (<full name>)", or the login alone when the full name is empty.
 std::string display_name(std::string_view login, std::string_view full_name);
 
 namespace login {
+
+struct AuthLoginArgs {
+  std::string base_url;
+  friend bool operator==(const AuthLoginArgs&, const AuthLoginArgs&) = default;
+};
+
+cli::Row row();
+// Prompts for the token on the terminal, then complete().
+void run(const AuthLoginArgs& args, Context& context);
 
 // The token's owner as the login check reads it.
 struct Me {
@@ -46,7 +55,7 @@ Me verify_token(std::string_view base_url, std::string_view token);
 
 // Chooses the target and reads what is there; writes nothing. The instance name is the
 // trimmed --instance value, else the one derived from the URL, and is validated here.
-Target prepare_target(const cli::ConfigPath& config, const cli::InstanceName& instance,
+Target prepare_target(const ConfigPath& config, const InstanceName& instance,
                       std::string_view base_url);
 
 // The hidden-input prompt "API token: " on the controlling terminal, echo off.
@@ -54,31 +63,46 @@ common::SecretString read_token();
 
 // Everything after the prompt: trim, check, save the credentials, then (on a first login)
 // the default pointer, and print the status lines.
-void complete(const cli::AuthLoginArgs& args, const cli::ConfigPath& config,
-              const cli::InstanceName& instance, common::SecretString token,
-              std::ostream& out);
-
-void run(const cli::AuthLoginArgs& args, const cli::ConfigPath& config,
-         const cli::InstanceName& instance, std::ostream& out);
+void complete(const AuthLoginArgs& args, const Context& context, common::SecretString token);
 
 }  // namespace login
 
 namespace list {
-void run(const cli::AuthListArgs& args, std::ostream& out);
-}
+struct AuthListArgs {
+  bool json = false;
+  friend bool operator==(const AuthListArgs&, const AuthListArgs&) = default;
+};
+cli::Row row();
+void run(const AuthListArgs& args, Context& context);
+}  // namespace list
 
 namespace use_cmd {
-void run(const cli::AuthUseArgs& args, std::ostream& out);
-}
+struct AuthUseArgs {
+  std::string name;
+  friend bool operator==(const AuthUseArgs&, const AuthUseArgs&) = default;
+};
+cli::Row row();
+void run(const AuthUseArgs& args, Context& context);
+}  // namespace use_cmd
 
 namespace logout {
-void run(const cli::AuthLogoutArgs& args, std::ostream& out);
-}
+struct AuthLogoutArgs {
+  std::optional<std::string> name;
+  bool force = false;
+  friend bool operator==(const AuthLogoutArgs&, const AuthLogoutArgs&) = default;
+};
+cli::Row row();
+void run(const AuthLogoutArgs& args, Context& context);
+}  // namespace logout
 
 namespace verify {
-void run(const cli::AuthVerifyArgs& args, const cli::ConfigPath& config,
-         const cli::InstanceName& instance, std::ostream& out);
-}
+struct AuthVerifyArgs {
+  bool json = false;
+  friend bool operator==(const AuthVerifyArgs&, const AuthVerifyArgs&) = default;
+};
+cli::Row row();
+void run(const AuthVerifyArgs& args, Context& context);
+}  // namespace verify
 
 }  // namespace tix::commands::auth
 

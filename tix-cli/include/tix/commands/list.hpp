@@ -2,31 +2,45 @@
 // `tix list`: the issue listing, grouped by project unless told otherwise.
 
 #include <cstdint>
-#include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <tix/cli/cli.hpp>
+#include <tix/cli/bind.hpp>
+#include <tix/commands/context.hpp>
 #include <tix/output.hpp>
-#include <youtrack_client/client.hpp>
 #include <youtrack_client/models/issue.hpp>
 
 namespace tix::commands::list {
 
-// Throws common::Error on failure; output goes to standard output.
-void run(cli::ListArgs args, const cli::ConfigPath& config, const cli::InstanceName& instance);
+enum class ListGroupBy { Project, None };
 
-// The listing itself, given the client and the configured board ("" for none).
-void list(const cli::ListArgs& args, const youtrack_client::client::Client& client,
-          std::string_view board, std::ostream& out);
+struct ListArgs {
+  std::optional<std::string> sprint;
+  std::optional<std::string> assignee;
+  std::optional<std::string> issue_type;
+  std::optional<std::string> query;
+  std::optional<std::uint32_t> top;
+  std::optional<std::uint32_t> skip;
+  bool all = false;
+  bool include_resolved = false;
+  ListGroupBy group_by = ListGroupBy::Project;
+  bool custom_fields = false;
+  bool json = false;
+  friend bool operator==(const ListArgs&, const ListArgs&) = default;
+};
+
+cli::Row row();
+// Loads the active instance and lists its issues (the configured board narrows the query).
+void run(const ListArgs& args, Context& context);
 
 // The number after the last '-' (an optional leading '+'); 0 when there is none, it is not a
 // decimal number or it does not fit in 64 bits.
 std::uint64_t issue_number(std::string_view id);
 
 // Project: stable sort on (text before the last '-', issue_number). None: server order.
-void apply_grouping(std::vector<youtrack_client::models::Issue>& issues, cli::ListGroupBy group_by);
+void apply_grouping(std::vector<youtrack_client::models::Issue>& issues, ListGroupBy group_by);
 
 // The issue table, then "N issue(s)".
 void render_issues_table(const std::vector<youtrack_client::models::Issue>& issues,

@@ -1,16 +1,23 @@
 #pragma once
 // `tix open`: the web address of an issue, optionally opened in the browser.
 
-#include <iosfwd>
 #include <string>
 #include <string_view>
 
-#include <tix/cli/cli.hpp>
+#include <tix/cli/bind.hpp>
+#include <tix/commands/context.hpp>
 
 namespace tix::commands::open {
 
-// Throws common::Error on failure; output goes to standard output.
-void run(cli::OpenArgs args, const cli::ConfigPath& config, const cli::InstanceName& instance);
+struct OpenArgs {
+  std::string issue_id;
+  bool browser = false;
+  friend bool operator==(const OpenArgs&, const OpenArgs&) = default;
+};
+
+cli::Row row();
+// Loads the active instance (no client, no request) and prints the issue's URL.
+void run(const OpenArgs& args, Context& context);
 
 // "<url without trailing '/'>/issue/<id>"; fails when the stored URL is empty.
 std::string issue_url(std::string_view stored_url, std::string_view issue_id);

@@ -1,18 +1,25 @@
 #pragma once
 // `tix search`: free-text issue search.
 
-#include <iosfwd>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include <tix/cli/cli.hpp>
-#include <youtrack_client/client.hpp>
+#include <tix/cli/bind.hpp>
+#include <tix/commands/context.hpp>
 
 namespace tix::commands::search {
 
-// Throws common::Error on failure; output goes to standard output.
-void run(cli::SearchArgs args, const cli::ConfigPath& config, const cli::InstanceName& instance);
+struct SearchArgs {
+  std::vector<std::string> query;  // at least one word
+  std::optional<std::uint32_t> top;
+  bool json = false;
+  friend bool operator==(const SearchArgs&, const SearchArgs&) = default;
+};
 
-// The search itself: the words joined by single spaces, results in server order.
-void search(const cli::SearchArgs& args, const youtrack_client::client::Client& client,
-            std::ostream& out);
+cli::Row row();
+// The words joined by single spaces, results in server order.
+void run(const SearchArgs& args, Context& context);
 
 }  // namespace tix::commands::search

@@ -1,19 +1,22 @@
 #pragma once
 // `tix tag`: the instance's issue tags.
 
-#include <iosfwd>
-
-#include <tix/cli/cli.hpp>
-#include <youtrack_client/client.hpp>
+#include <tix/cli/bind.hpp>
+#include <tix/commands/context.hpp>
 
 namespace tix::commands::tag {
 
-// Throws common::Error on failure; output goes to standard output.
-void run(cli::TagCommands command, const cli::ConfigPath& config,
-         const cli::InstanceName& instance);
+// The group's table of subcommands.
+cli::Row row();
 
-// `tag list`: a "TAG" / "ID" table, "No tags." or the JSON array.
-void list(const cli::TagListArgs& args, const youtrack_client::client::Client& client,
-          std::ostream& out);
+namespace list {
+struct TagListArgs {
+  bool json = false;
+  friend bool operator==(const TagListArgs&, const TagListArgs&) = default;
+};
+cli::Row row();
+// A "TAG" / "ID" table, "No tags." or the JSON array.
+void run(const TagListArgs& args, Context& context);
+}  // namespace list
 
 }  // namespace tix::commands::tag

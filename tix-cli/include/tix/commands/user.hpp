@@ -1,26 +1,51 @@
 #pragma once
 // `tix user`: user lookups.
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
+#include <string>
 
-#include <tix/cli/cli.hpp>
-#include <youtrack_client/client.hpp>
+#include <tix/cli/bind.hpp>
+#include <tix/commands/context.hpp>
 #include <youtrack_client/models/people.hpp>
 
 namespace tix::commands::user {
 
-// Throws common::Error on failure; output goes to standard output.
-void run(cli::UserCommands command, const cli::ConfigPath& config,
-         const cli::InstanceName& instance);
-
-void me(const cli::UserMeArgs& args, const youtrack_client::client::Client& client,
-        std::ostream& out);
-void list(const cli::UserListArgs& args, const youtrack_client::client::Client& client,
-          std::ostream& out);
-void show(const cli::UserShowArgs& args, const youtrack_client::client::Client& client,
-          std::ostream& out);
+// The group's table of subcommands.
+cli::Row row();
 
 // "<login> (<full name>)", or the login alone when the full name is empty; one line.
 void print_user_line(const youtrack_client::models::User& user, std::ostream& out);
+
+namespace me {
+struct UserMeArgs {
+  bool json = false;
+  friend bool operator==(const UserMeArgs&, const UserMeArgs&) = default;
+};
+cli::Row row();
+void run(const UserMeArgs& args, Context& context);
+}  // namespace me
+
+namespace list {
+struct UserListArgs {
+  std::optional<std::string> query;
+  std::uint32_t top = 50;
+  bool json = false;
+  friend bool operator==(const UserListArgs&, const UserListArgs&) = default;
+};
+cli::Row row();
+void run(const UserListArgs& args, Context& context);
+}  // namespace list
+
+namespace show {
+struct UserShowArgs {
+  std::string login;
+  bool json = false;
+  friend bool operator==(const UserShowArgs&, const UserShowArgs&) = default;
+};
+cli::Row row();
+void run(const UserShowArgs& args, Context& context);
+}  // namespace show
 
 }  // namespace tix::commands::user

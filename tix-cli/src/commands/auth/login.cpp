@@ -19,8 +19,8 @@ namespace tix::commands::auth::login {
 
 namespace {
 
-using youtrack_client::text::trim_unicode;
 using common::SecretString;
+using youtrack_client::text::trim_unicode;
 
 [[noreturn]] void fail_prompt(int err) {
   throw common::Error("read token from stdin", {std::strerror(err)});
@@ -165,7 +165,7 @@ Me verify_token(std::string_view base_url, std::string_view token) {
   }
 }
 
-Target prepare_target(const cli::ConfigPath& config, const cli::InstanceName& instance,
+Target prepare_target(const ConfigPath& config, const InstanceName& instance,
                       std::string_view base_url) {
   if (config) {
     return Target{youtrack_config::ConfigSource::file(*config),
@@ -195,8 +195,7 @@ SecretString read_token() {
   return tty.read_line();
 }
 
-void complete(const cli::AuthLoginArgs& args, const cli::ConfigPath& config,
-              const cli::InstanceName& instance, SecretString token, std::ostream& out) {
+void complete(const AuthLoginArgs& args, const Context& context, SecretString token) {
   const std::string base = normalize_base_url(args.base_url);
   const SecretString trimmed(trim_unicode(token.expose()));
   token.clear();
@@ -205,7 +204,7 @@ void complete(const cli::AuthLoginArgs& args, const cli::ConfigPath& config,
   }
   const Me me = verify_token(base, trimmed.expose());
 
-  Target target = prepare_target(config, instance, base);
+  Target target = prepare_target(context.config, context.instance, base);
   target.config.url = base;
   target.config.token = trimmed;
   // Credentials first: a failed save must not leave the pointer naming a missing instance.
@@ -214,6 +213,7 @@ void complete(const cli::AuthLoginArgs& args, const cli::ConfigPath& config,
     youtrack_config::instances::Instances::on_disk().write_default_pointer(target.source.name());
   }
 
+  std::ostream& out = context.out;
   out << fmt::format("Authenticated as {} on {}\n",
                      display_name(me.login, me.full_name.value_or("")), base)
       << fmt::format("Saved credentials to {}\n", target.source.label());
@@ -222,10 +222,17 @@ void complete(const cli::AuthLoginArgs& args, const cli::ConfigPath& config,
   }
 }
 
-void run(const cli::AuthLoginArgs& args, const cli::ConfigPath& config,
-         const cli::InstanceName& instance, std::ostream& out) {
+cli::Row row() {
+  return cli::leaf<AuthLoginArgs>("login",
+                                  "Log in to a YouTrack instance and persist the credentials", run)
+      .arg(cli::option(&AuthLoginArgs::base_url, "base-url", "BASE_URL",
+                       "Base URL of the YouTrack instance (e.g. https://example.youtrack.cloud)")
+               .required_());
+}
+
+void run(const AuthLoginArgs& args, Context& context) {
   SecretString token = read_token();
-  complete(args, config, instance, std::move(token), out);
+  complete(args, context, std::move(token));
 }
 
 }  // namespace tix::commands::auth::login

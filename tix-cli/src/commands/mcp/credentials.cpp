@@ -23,8 +23,7 @@ std::optional<std::string> usable_env(const char* name) {
 }  // namespace
 
 StdioCredentials resolve_stdio_credentials(std::optional<std::string> base_url,
-                                           const cli::ConfigPath& config,
-                                           const cli::InstanceName& instance) {
+                                           const ConfigPath& config, const InstanceName& instance) {
   // An empty --base-url is as good as none, like the empty variables.
   std::optional<std::string> url =
       (base_url && !base_url->empty()) ? std::move(base_url) : usable_env("YOUTRACK_BASE_URL");

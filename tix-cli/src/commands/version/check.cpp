@@ -11,6 +11,7 @@
 #include <tix/http_plain.hpp>
 
 #include "commands/version/executable.hpp"
+#include "commands/version/grammar.hpp"
 
 namespace tix::commands::version::check {
 
@@ -213,13 +214,33 @@ void check_latest(std::string_view base, std::ostream& out) {
   out << describe_latest(running_banner(), published, running, metadata) << "\n";
 }
 
-void run(const cli::CheckArgs& args, std::ostream& out) {
+cli::Row row() {
+  return cli::leaf<CheckArgs>(
+             "check", "Query the Generic Package registry for whether a newer build is available",
+             run)
+      .long_about(
+          std::string(
+              "Query the Generic Package registry for whether a newer build is available.\n\n") +
+          k_trains_text +
+          "\n\nOn the release train this compares the running version against the highest "
+          "published release. On the latest train it compares the published `latest` checksum "
+          "against the running binary, because the version number alone cannot reveal a new "
+          "`main` build.")
+      .arg(cli::option(&CheckArgs::url, "url", "URL", k_url_help))
+      .arg(cli::option(&CheckArgs::train, "train", "TRAIN",
+                       "Override which release train to check; defaults to the train this binary "
+                       "was built on",
+                       train_choices()));
+}
+
+void run(const CheckArgs& args, Context& context) {
   std::string base = resolve_base(args.url);
   if (resolve_train(args.train) == Train::Release) {
-    check_release(base, out);
+    check_release(base, context.out);
   } else {
-    check_latest(base, out);
+    check_latest(base, context.out);
   }
+  context.out.flush();
 }
 
 }  // namespace tix::commands::version::check

@@ -24,6 +24,10 @@ std::string_view without_trailing_slashes(std::string_view base) {
 
 }  // namespace
 
+std::string_view train_name(Train train) {
+  return train == Train::Release ? "release" : "latest";
+}
+
 std::string running_banner() {
   return fmt::format("{} ({}, built {})", build_info::k_version, build_info::k_commit,
                      build_info::k_build_time);

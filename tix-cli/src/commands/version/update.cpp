@@ -18,6 +18,7 @@
 #include <tix/http_plain.hpp>
 
 #include "commands/version/executable.hpp"
+#include "commands/version/grammar.hpp"
 #include "commands/version/process.hpp"
 #include "commands/version/text.hpp"
 
@@ -235,8 +236,35 @@ void require_trusted_base(std::string_view base) {
       base);
 }
 
-void run(const cli::UpdateArgs& options, std::ostream& out,
-         const std::optional<std::filesystem::path>& executable) {
+cli::Row row() {
+  return cli::leaf<UpdateArgs>("update",
+                               "Replace the running binary with the latest build on its train", run)
+      .long_about(
+          std::string("Replace the running binary with the latest build on its train.\n\n") +
+          k_trains_text +
+          "\n\nOn the release train this installs the highest published release and "
+          "short-circuits when it is not newer than the running binary. On the latest train it "
+          "installs the current `latest` build unconditionally.")
+      .arg(cli::option(&UpdateArgs::url, "url", "URL", k_url_help))
+      .arg(cli::option(&UpdateArgs::train, "train", "TRAIN",
+                       "Override which release train to pull from; defaults to the train this "
+                       "binary was built on",
+                       train_choices()))
+      // Named like the global --dry-run, so either form sets both.
+      .arg(cli::flag(&UpdateArgs::dry_run, "dry-run",
+                     "Print what would happen without downloading or replacing"))
+      .arg(cli::flag(&UpdateArgs::force, "force",
+                     "Download and replace even when the remote build is not newer than the "
+                     "running binary"));
+}
+
+void run(const UpdateArgs& args, Context& context) {
+  install(args, context.out);
+  context.out.flush();
+}
+
+void install(const UpdateArgs& options, std::ostream& out,
+             const std::optional<std::filesystem::path>& executable) {
   std::string base = resolve_base(options.url);
   Train train = resolve_train(options.train);
   require_trusted_base(base);

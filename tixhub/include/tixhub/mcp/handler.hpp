@@ -5,13 +5,12 @@
 
 #include <any>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <tixhub/mcp/rpc.hpp>
 #include <common/cancellation.hpp>
+#include <tixhub/mcp/rpc.hpp>
 
 namespace tixhub::mcp {
 
@@ -66,11 +65,12 @@ class Handler {
   virtual Json initialize_result(const InitializeParams& params) = 0;
   // Every tool descriptor, as a JSON array, in the order to show. Runs on the reading thread.
   virtual Json list_tools(const CallContext& context) = 0;
-  // The descriptor of one tool, or nullopt when there is none of that exact name.
-  virtual std::optional<Json> get_tool(std::string_view name) = 0;
+  // The descriptor of one tool, or null when there is none of that exact name. The handler
+  // keeps it alive and unchanged for as long as the handler lives.
+  virtual const Json* get_tool(std::string_view name) = 0;
   // Runs one tool on a worker thread. `arguments` is an object ({} when the client sent none).
-  // An RpcError -32602 whose message starts "failed to deserialize parameters:" is answered as a
-  // result with isError true instead of an error.
+  // InvalidArguments (or any RpcError it recognises) is answered as a result with isError true
+  // instead of an error.
   virtual ToolResult call_tool(const std::string& name, Json arguments,
                                const CallContext& context) = 0;
 };

@@ -42,6 +42,20 @@ class RpcError : public std::exception {
   std::optional<Json> m_data;
 };
 
+// Arguments of a tools/call that do not read into the tool's record: -32602 with the message
+// "failed to deserialize parameters: <reason>". The session answers it, and any other -32602
+// whose message starts that way, with a tool result marked as an error: the model can fix its
+// call, so it should see the text.
+class InvalidArguments : public RpcError {
+ public:
+  static constexpr std::string_view k_prefix = "failed to deserialize parameters: ";
+
+  explicit InvalidArguments(std::string_view reason);
+
+  // Whether `error` is to be answered as an error result rather than a JSON-RPC error.
+  static bool is_answered_as_result(const RpcError& error);
+};
+
 // A JSON-RPC id is a string or a number; everything else (null included) is refused.
 bool is_valid_id(const Json& id);
 

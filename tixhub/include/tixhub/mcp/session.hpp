@@ -42,8 +42,9 @@ class Session {
   // Messages must be handed in one at a time, in the order they arrived.
   bool handle(std::string_view text, Reply reply, std::any transport = {});
 
-  // True once an `initialize` request has been answered successfully.
-  bool initialized() const;
+  // True once an `initialize` request has succeeded, from just before its answer is handed to
+  // the reply. Lock-free, so a signal handler may ask.
+  bool initialized() const noexcept;
   // The negotiated session data; null before initialize.
   std::shared_ptr<const SessionInfo> info() const;
   // Calls whose answer is still due.
@@ -78,6 +79,8 @@ class Session {
   std::unordered_map<std::string, Call> m_calls;  // keyed by the id's JSON text
   std::size_t m_running = 0;                      // tasks posted and not yet done
   std::atomic<bool> m_closed = false;
+  std::atomic<bool> m_initialized = false;
+  static_assert(std::atomic<bool>::is_always_lock_free);
 };
 
 }  // namespace tixhub::mcp

@@ -57,6 +57,8 @@ class StdioTransport {
 
   // Safe from any thread and from a signal handler.
   void request_stop() noexcept;
+  // Whether the handshake has succeeded; safe from a signal handler too.
+  bool initialized() const noexcept { return m_session.initialized(); }
 
  private:
   void write_line(const std::string& message);

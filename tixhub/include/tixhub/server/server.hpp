@@ -5,13 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -20,6 +19,7 @@
 #include <tixhub/error/error.hpp>
 #include <tixhub/mcp/handler.hpp>
 #include <tixhub/mcp/rpc.hpp>
+#include <tixhub/server/tool_entry.hpp>
 #include <tixhub/tools/util.hpp>
 #include <youtrack_client/client.hpp>
 
@@ -30,104 +30,89 @@ inline constexpr std::string_view k_server_name = "tixhub";
 inline constexpr std::string_view k_server_version = "0.2.2";
 extern const std::string_view k_instructions;
 
-// The dry-run policy of a tool: refuse dry_run, answer it with the envelope, or hand it to the
-// body (which makes its own preview).
-enum class ToolKind { ReadOnly, Mutation, PreviewableMutation };
+// Where tool calls get their YouTrack client, and which transport they come over. Each
+// transport brings its own: standard I/O one shared client (Single), the web service a client
+// per call built for the signed-in account.
+class ClientSource {
+ public:
+  class Single;
 
-// Where tool calls get their YouTrack client.
-struct ClientSource {
-  // Standard I/O: one client shared by every call of the process.
-  struct Single {
-    std::shared_ptr<const youtrack_client::client::Client> client;
-  };
-  std::variant<Single> value;
+  virtual ~ClientSource() = default;
+
+  virtual Transport transport() const = 0;
+  // The client for one call. Records the span's `user`; throws mcp::RpcError -32600 when no
+  // client can be had.
+  virtual std::shared_ptr<const youtrack_client::client::Client> resolve(
+      const mcp::CallContext& context, const common::log::Span& span) const = 0;
 };
 
-class TixhubServer;
+// Standard I/O: one client shared by every call of the process.
+class ClientSource::Single final : public ClientSource {
+ public:
+  explicit Single(std::shared_ptr<const youtrack_client::client::Client> client)
+      : m_client(std::move(client)) {}
 
-// One row of a tool table. Rows are made with read_only/mutation/previewable_mutation
-// (tixhub/server/tool.hpp), which tie the row to its argument record and body.
-struct ToolEntry {
-  std::string_view name;
-  std::string_view description;
-  ToolKind kind;
-  // The input schema, generated once per record and shared by every row that uses it.
-  const mcp::Json& (*input_schema)();
-  // Reads the arguments into the record and runs the call through the server's driver.
-  mcp::ToolResult (*call)(const TixhubServer& server, const ToolEntry& entry, mcp::Json arguments,
-                          const mcp::CallContext& context);
+  Transport transport() const override { return Transport::Stdio; }
+  std::shared_ptr<const youtrack_client::client::Client> resolve(
+      const mcp::CallContext& context, const common::log::Span& span) const override;
+
+ private:
+  std::shared_ptr<const youtrack_client::client::Client> m_client;
 };
 
 // An immutable set of rows with their descriptors ({"name", "description", "inputSchema"}).
 // Building it checks every input schema; a bad one is a programming error (std::logic_error).
 class ToolTable {
  public:
-  explicit ToolTable(std::span<const ToolEntry> entries);
+  explicit ToolTable(ToolRows entries);
+  // The rows of every tool module, joined.
+  explicit ToolTable(std::initializer_list<ToolRows> modules);
 
   // Exact, case-sensitive name match.
   const ToolEntry* find(std::string_view name) const;
-  std::optional<mcp::Json> descriptor(std::string_view name) const;
+  // The descriptor of that row, kept by the table; null when there is none.
+  const mcp::Json* descriptor(std::string_view name) const;
   // Every descriptor, sorted by name byte for byte.
   const mcp::Json& listing() const { return m_listing; }
   std::size_t size() const { return m_entries.size(); }
 
  private:
-  std::vector<ToolEntry> m_entries;  // sorted by name
-  std::vector<mcp::Json> m_descriptors;
+  std::vector<ToolEntry> m_entries;  // sorted by name, in step with m_listing
   mcp::Json m_listing;
 };
 
 // nullopt when `schema` is an object whose "type" is "object"; else the reason.
 std::optional<std::string> input_schema_problem(const mcp::Json& schema);
 
-template <tools::util::ToolArgs Args>
-using ToolBody = std::string (*)(const youtrack_client::client::Client& client, Args args);
-
 class TixhubServer final : public mcp::Handler {
  public:
   // Standard I/O: one client from the configuration, shared by every call.
   explicit TixhubServer(config::Config config);
-  TixhubServer(ClientSource source, const ToolTable& table);
+  TixhubServer(std::unique_ptr<const ClientSource> source, const ToolTable& table);
 
   // The table of every tool this server offers, built once.
   static const ToolTable& tool_router();
 
   mcp::Json initialize_result(const mcp::InitializeParams& params) override;
   mcp::Json list_tools(const mcp::CallContext& context) override;
-  std::optional<mcp::Json> get_tool(std::string_view name) override;
+  const mcp::Json* get_tool(std::string_view name) override;
   mcp::ToolResult call_tool(const std::string& name, mcp::Json arguments,
                             const mcp::CallContext& context) override;
 
-  // The client for one call; records the span's `user`. Throws RpcError -32600 when none can
-  // be had.
+  // The client for one call, from the server's source; records the span's `user`. Throws
+  // RpcError -32600 when none can be had.
   std::shared_ptr<const youtrack_client::client::Client> resolve_client(
       const mcp::CallContext& context, const common::log::Span& span) const;
 
-  template <tools::util::ToolArgs Args>
-  mcp::ToolResult run_tool(std::string_view name, Args args, const mcp::CallContext& context,
-                           ToolBody<Args> body) const {
-    return dispatch(name, ToolKind::ReadOnly, std::move(args), context, body);
-  }
-  template <tools::util::ToolArgs Args>
-  mcp::ToolResult run_mutation(std::string_view name, Args args, const mcp::CallContext& context,
-                               ToolBody<Args> body) const {
-    return dispatch(name, ToolKind::Mutation, std::move(args), context, body);
-  }
-  template <tools::util::ToolArgs Args>
-  mcp::ToolResult run_previewable_mutation(std::string_view name, Args args,
-                                           const mcp::CallContext& context,
-                                           ToolBody<Args> body) const {
-    return dispatch(name, ToolKind::PreviewableMutation, std::move(args), context, body);
-  }
-
-  // The driver of one call. Throws RpcError for every failure; the body's own errors pass
-  // unchanged, other exceptions of the body become -32603 with their display text.
+  // The driver of one call: summary, client, dry-run rule by kind, "tool call started", the
+  // body, the outcome with its time. Throws RpcError for every failure; the body's own RpcError
+  // passes unchanged, any other exception of the body becomes -32603 with its display text.
   template <tools::util::ToolArgs Args>
   mcp::ToolResult dispatch(std::string_view name, ToolKind kind, Args args,
                            const mcp::CallContext& context, ToolBody<Args> body) const;
 
  private:
-  ClientSource m_source;
+  std::unique_ptr<const ClientSource> m_source;
   const ToolTable& m_table;
 };
 
@@ -157,6 +142,7 @@ mcp::ToolResult TixhubServer::dispatch(std::string_view name, ToolKind kind, Arg
     }
   }
 
+  const ToolContext call{*client, m_source->transport()};
   log::info(k_target, "tool call started", {{"args", std::string_view(summary)}});
   const auto start = std::chrono::steady_clock::now();
   auto elapsed_ms = [start] {
@@ -173,7 +159,7 @@ mcp::ToolResult TixhubServer::dispatch(std::string_view name, ToolKind kind, Arg
   };
   std::string text;
   try {
-    text = body(*client, std::move(args));
+    text = body(call, std::move(args));
   } catch (const mcp::RpcError& e) {
     failed(e);
     throw;

@@ -1,18 +1,18 @@
 #pragma once
-// Making tool-table rows. A row names its tool, description, argument record and body:
+// Making tool-table rows, in a tool module's source file. A row names its tool, description,
+// argument record and body; the maker fixes the tool's kind:
 //
-//   read_only<tools::server::ServerVersionArgs, &tools::server::get_server_version>(
-//       "get_server_version", "Get the connected YouTrack server's ...")
+//   read_only<ServerVersionArgs, &get_server_version>("get_server_version", "Get the ...")
 //
-// The record's field table gives both the input schema (read-only tools leave `dry_run` out)
+// The record's field table gives both the input schema (read-only rows leave `dry_run` out)
 // and the reader of the call's arguments.
 
-#include <string>
 #include <string_view>
 #include <utility>
 
 #include <tixhub/mcp/rpc.hpp>
 #include <tixhub/server/server.hpp>
+#include <tixhub/server/tool_entry.hpp>
 #include <tixhub/tools/util.hpp>
 #include <youtrack_client/json/error.hpp>
 #include <youtrack_client/json/read.hpp>
@@ -20,17 +20,14 @@
 
 namespace tixhub::server {
 
-inline constexpr std::string_view k_deserialize_prefix = "failed to deserialize parameters: ";
-
-// The record read from a call's arguments, or -32602 "failed to deserialize parameters: ..."
-// with the reader's message (which the protocol layer answers as an isError result).
+// The record read from a call's arguments; mcp::InvalidArguments with the reader's message
+// when they do not fit it.
 template <tools::util::ToolArgs Args>
 Args read_arguments(const mcp::Json& arguments) {
   try {
     return youtrack_client::json::from_value<Args>(arguments);
   } catch (const youtrack_client::json::ReadError& e) {
-    throw mcp::RpcError(mcp::error_code::k_invalid_params,
-                        std::string(k_deserialize_prefix) + e.message());
+    throw mcp::InvalidArguments(e.message());
   }
 }
 
@@ -47,14 +44,7 @@ const mcp::Json& input_schema() {
 template <tools::util::ToolArgs Args, ToolKind Kind, ToolBody<Args> Body>
 mcp::ToolResult call(const TixhubServer& server, const ToolEntry& entry, mcp::Json arguments,
                      const mcp::CallContext& context) {
-  Args args = read_arguments<Args>(arguments);
-  if constexpr (Kind == ToolKind::ReadOnly) {
-    return server.run_tool(entry.name, std::move(args), context, Body);
-  } else if constexpr (Kind == ToolKind::Mutation) {
-    return server.run_mutation(entry.name, std::move(args), context, Body);
-  } else {
-    return server.run_previewable_mutation(entry.name, std::move(args), context, Body);
-  }
+  return server.dispatch(entry.name, Kind, read_arguments<Args>(arguments), context, Body);
 }
 
 template <tools::util::ToolArgs Args, ToolKind Kind, ToolBody<Args> Body>
@@ -65,16 +55,20 @@ constexpr ToolEntry row(std::string_view name, std::string_view description) {
 
 }  // namespace detail
 
+// Never writes: `dry_run` true is refused with -32602.
 template <tools::util::ToolArgs Args, ToolBody<Args> Body>
 constexpr ToolEntry read_only(std::string_view name, std::string_view description) {
   return detail::row<Args, ToolKind::ReadOnly, Body>(name, description);
 }
 
+// Writes: `dry_run` true answers with the envelope and the body does not run.
 template <tools::util::ToolArgs Args, ToolBody<Args> Body>
 constexpr ToolEntry mutation(std::string_view name, std::string_view description) {
   return detail::row<Args, ToolKind::Mutation, Body>(name, description);
 }
 
+// Writes, and previews itself: the body runs with `dry_run` true and answers with the envelope
+// and its own preview (tools::util::dry_run_envelope).
 template <tools::util::ToolArgs Args, ToolBody<Args> Body>
 constexpr ToolEntry previewable_mutation(std::string_view name, std::string_view description) {
   return detail::row<Args, ToolKind::PreviewableMutation, Body>(name, description);

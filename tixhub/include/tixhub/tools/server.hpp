@@ -6,8 +6,8 @@
 #include <string_view>
 #include <tuple>
 
+#include <tixhub/server/tool_entry.hpp>
 #include <tixhub/tools/util.hpp>
-#include <youtrack_client/client.hpp>
 #include <youtrack_client/json/describe.hpp>
 
 namespace tixhub::tools::server {
@@ -15,12 +15,15 @@ namespace tixhub::tools::server {
 // get_server_version: nothing to pass.
 struct ServerVersionArgs {
   std::optional<bool> dry_run;
+
+  std::string log_summary() const { return {}; }
 };
 
-// The server's version and build as pretty JSON {"version", "build"}; -32603 with the client
-// error's text on failure.
-std::string get_server_version(const youtrack_client::client::Client& client,
-                               ServerVersionArgs args);
+// The server's version and build as pretty JSON {"version", "build"}.
+std::string get_server_version(const tixhub::server::ToolContext& context, ServerVersionArgs args);
+
+// This module's rows of the tool table.
+tixhub::server::ToolRows rows();
 
 }  // namespace tixhub::tools::server
 

@@ -3,8 +3,9 @@
 // dry-run envelope and the conventions of argument records.
 //
 // An argument record is a described record (youtrack_client/json/describe.hpp) whose last
-// member is `std::optional<bool> dry_run`, with a LogArgs specialisation in
-// tixhub/tools/log_args.hpp. Its field table drives both the reader and the input schema.
+// member is `std::optional<bool> dry_run` and which summarises itself with a member
+// `std::string log_summary() const`. Its field table drives both the reader and the input
+// schema.
 
 #include <concepts>
 #include <cstddef>
@@ -45,20 +46,21 @@ class Summary {
   std::vector<std::string> m_items;
 };
 
-// Specialised per argument record (tixhub/tools/log_args.hpp):
-//   static std::string log_summary(const Args&);
+// What a call acts on, never free text and never `dry_run`: built with Summary, the same
+// text for the same record.
 template <typename T>
-struct LogArgs;
-
-template <typename T>
-concept ToolArgs = youtrack_client::json::Record<T> && requires(const T& args) {
-  { args.dry_run } -> std::convertible_to<std::optional<bool>>;
-  { LogArgs<T>::log_summary(args) } -> std::convertible_to<std::string>;
+concept LogArgs = requires(const T& args) {
+  { args.log_summary() } -> std::convertible_to<std::string>;
 };
 
-template <ToolArgs T>
+template <typename T>
+concept ToolArgs = youtrack_client::json::Record<T> && LogArgs<T> && requires(const T& args) {
+  { args.dry_run } -> std::convertible_to<std::optional<bool>>;
+};
+
+template <LogArgs T>
 std::string log_summary(const T& args) {
-  return LogArgs<T>::log_summary(args);
+  return args.log_summary();
 }
 
 // True only when the record holds dry_run and it is true.

@@ -1,6 +1,5 @@
 #pragma once
-// Users: the token's own user, one user by login, users by query. The server's version is
-// read by callers directly: GET "/api/config?fields=version,build" as models::ServerConfig.
+// Users: the token's own user, one user by login, users by query.
 
 #include <cstdint>
 #include <optional>

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include <tix/cli/cli.hpp>
 #include <common/secret_string.hpp>
+#include <tix/commands/context.hpp>
 
 namespace tix::commands::mcp {
 
 struct StdioCredentials {
-  std::string base_url;                 // as found; the REST client strips trailing '/'
+  std::string base_url;        // as found; the REST client strips trailing '/'
   common::SecretString token;  // wiped when dropped
 };
 
@@ -21,7 +21,6 @@ struct StdioCredentials {
 // "no YouTrack base URL: ..." or "no YouTrack token: ..." when the instance's value is empty.
 // Contacts nobody.
 StdioCredentials resolve_stdio_credentials(std::optional<std::string> base_url,
-                                           const cli::ConfigPath& config,
-                                           const cli::InstanceName& instance);
+                                           const ConfigPath& config, const InstanceName& instance);
 
 }  // namespace tix::commands::mcp

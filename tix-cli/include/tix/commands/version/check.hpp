@@ -7,10 +7,22 @@
 #include <string>
 #include <string_view>
 
+#include <tix/cli/bind.hpp>
+#include <tix/commands/context.hpp>
 #include <tix/commands/version/registry.hpp>
 #include <tix/commands/version/semver.hpp>
 
 namespace tix::commands::version::check {
+
+struct CheckArgs {
+  std::optional<std::string> url;
+  std::optional<Train> train;
+  friend bool operator==(const CheckArgs&, const CheckArgs&) = default;
+};
+
+cli::Row row();
+// Resolves base and train and runs the check. Throws only when no base is known.
+void run(const CheckArgs& args, Context& context);
 
 // The metadata file beside an asset.
 struct BuildMetadata {
@@ -49,8 +61,5 @@ std::string describe_latest(std::string_view running_banner,
 
 void check_release(std::string_view base, std::ostream& out);
 void check_latest(std::string_view base, std::ostream& out);
-
-// Resolves base and train and runs the check. Throws only when no base is known.
-void run(const cli::CheckArgs& args, std::ostream& out);
 
 }  // namespace tix::commands::version::check

@@ -8,12 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include <tix/cli/version_args.hpp>
 #include <tix/commands/version/semver.hpp>
 
 namespace tix::commands::version {
 
-using cli::Train;
+// Values of `--train`, in help order; the names are "release" and "latest".
+enum class Train { Release, Latest };
+
+std::string_view train_name(Train train);
 
 // The one asset of every build.
 inline constexpr std::string_view k_asset_name = "tix-linux-x86_64";

@@ -11,9 +11,24 @@
 #include <string>
 #include <string_view>
 
+#include <tix/cli/bind.hpp>
+#include <tix/commands/context.hpp>
 #include <tix/commands/version/registry.hpp>
 
 namespace tix::commands::version::update {
+
+// `dry_run` is shared with the global `--dry-run`: either form sets it.
+struct UpdateArgs {
+  std::optional<std::string> url;
+  std::optional<Train> train;
+  bool dry_run = false;
+  bool force = false;
+  friend bool operator==(const UpdateArgs&, const UpdateArgs&) = default;
+};
+
+cli::Row row();
+// install() of the running executable, output to the context.
+void run(const UpdateArgs& args, Context& context);
 
 // Numbers every probe file of the process.
 inline std::atomic<std::uint64_t> PROBE_SEQ{0};
@@ -41,7 +56,7 @@ std::filesystem::path staging_path(const std::filesystem::path& executable);
 void require_trusted_base(std::string_view base);
 
 // The update of the running executable (or of `executable` when given, for tests).
-void run(const cli::UpdateArgs& args, std::ostream& out,
-         const std::optional<std::filesystem::path>& executable = std::nullopt);
+void install(const UpdateArgs& args, std::ostream& out,
+             const std::optional<std::filesystem::path>& executable = std::nullopt);
 
 }  // namespace tix::commands::version::update

@@ -1,17 +1,26 @@
 #pragma once
-// `tix version`: the banner, the update check and the self-update. The entry point
-// tix::commands::version::run is declared in <tix/cli/version_args.hpp>.
+// `tix version`: the banner, the update check and the self-update. `tix version` alone runs
+// `version show`.
 
 #include <iosfwd>
 
-#include <tix/cli/version_args.hpp>
+#include <tix/cli/bind.hpp>
+#include <tix/commands/context.hpp>
 
 namespace tix::commands::version {
 
-// "tix <banner>", then (unless quiet) the hint to run `tix version check`.
-void show(std::ostream& out, bool quiet);
+// The group's table of subcommands.
+cli::Row row();
 
-// run() with its output stream and the quiet switch given.
-void run(const cli::VersionCommands& command, std::ostream& out, bool quiet);
+namespace show {
+struct VersionShowArgs {
+  friend bool operator==(const VersionShowArgs&, const VersionShowArgs&) = default;
+};
+cli::Row row();
+void run(const VersionShowArgs& args, Context& context);
+}  // namespace show
+
+// "tix <banner>", then (unless quiet) the hint to run `tix version check`.
+void show_banner(std::ostream& out, bool quiet);
 
 }  // namespace tix::commands::version

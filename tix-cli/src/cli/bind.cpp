@@ -1,0 +1,57 @@
+#include <tix/cli/bind.hpp>
+
+#include <memory>
+
+#include <common/error.hpp>
+
+namespace tix::cli {
+
+namespace detail {
+
+std::string id_from_name(std::string_view name) {
+  std::string id(name);
+  for (auto& c : id) {
+    if (c == '-') {
+      c = '_';
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return id;
+}
+
+void fail_unknown_choice(const std::string& word) {
+  // The parser has checked the word against the same list.
+  common::fail("unknown value '{}'", word);
+}
+
+void fail_unknown_conflict(const std::string& command, const std::string& id) {
+  common::fail("{}: conflict with a member that no argument is bound to ({})", command, id);
+}
+
+}  // namespace detail
+
+Row group(std::string name, std::string about, std::vector<Row> rows,
+          std::optional<std::string> bare) {
+  Command grammar(name, std::move(about));
+  grammar.subcommand_required = !bare.has_value();
+  for (const auto& r : rows) {
+    grammar.subcommand(r.grammar);
+  }
+  auto table = std::make_shared<const std::vector<Row>>(std::move(rows));
+  return Row{std::move(grammar), [table, name, bare](const Matches& m) {
+               const std::string& chosen =
+                   m.subcommand_name().empty() && bare ? *bare : m.subcommand_name();
+               const Matches& level = m.subcommand_name().empty() ? m : m.subcommand();
+               for (const auto& r : *table) {
+                 if (r.grammar.name == chosen) {
+                   Commands c = r.read(level);
+                   c.path.insert(c.path.begin(), name);
+                   return c;
+                 }
+               }
+               common::fail("unknown subcommand '{}' of '{}'", chosen, name);
+             }};
+}
+
+}  // namespace tix::cli

@@ -1,0 +1,40 @@
+// The table of top-level commands, in help order. A command group joins the command line with
+// its row here; a group that is not built yet is simply not listed.
+
+#include <tix/cli/cli.hpp>
+#include <tix/commands/auth.hpp>
+#include <tix/commands/completions.hpp>
+#include <tix/commands/config.hpp>
+#include <tix/commands/list.hpp>
+#include <tix/commands/mcp.hpp>
+#include <tix/commands/open.hpp>
+#include <tix/commands/search.hpp>
+#include <tix/commands/server.hpp>
+#include <tix/commands/tag.hpp>
+#include <tix/commands/user.hpp>
+#include <tix/commands/version/version.hpp>
+
+namespace tix::cli {
+
+const std::vector<Row>& top_level_commands() {
+  static const std::vector<Row> k_commands = {
+      commands::auth::row(),
+      commands::list::row(),
+      // board, sprint, issue
+      commands::config::row(),
+      // work
+      commands::user::row(),
+      // project
+      commands::tag::row(),
+      commands::server::row(),
+      // article
+      commands::open::row(),
+      commands::search::row(),
+      commands::completions::row(),
+      commands::version::row(),
+      commands::mcp::row(),
+  };
+  return k_commands;
+}
+
+}  // namespace tix::cli
