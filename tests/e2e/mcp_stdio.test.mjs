@@ -83,6 +83,16 @@ async function connect(url, onStderr = () => {}) {
   return connected;
 }
 
+// Log lines and answers travel on separate pipes, so a line may arrive after the answer it goes
+// with: give it a moment before matching.
+async function stderrMatching(pattern, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!pattern.test(stderr) && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  return stderr;
+}
+
 before(async () => {
   dir = mkdtempSync(join(tmpdir(), "tix-mcp-e2e-"));
   fake = await startFake([
@@ -107,13 +117,14 @@ after(async () => {
   assert.equal(fakeStatus, 0, "the fake YouTrack saw an unmatched request or an uncalled route");
 });
 
-test("initialize answers with the server's identity and the tools capability only", () => {
+test("initialize answers with the server's identity and the tools capability only", async () => {
   assert.deepEqual(client.getServerVersion(), { name: "tixhub", version: "0.2.2" });
   assert.deepEqual(client.getServerCapabilities(), { tools: {} });
   const instructions = client.getInstructions();
   assert.match(instructions, /^Tixhub server\. Tools to search and manage issues/);
   assert.match(instructions, /Read-only tools reject `dry_run`\. Configured via YOUTRACK_BASE_URL and YOUTRACK_TOKEN\.$/);
-  assert.match(stderr, new RegExp(`INFO starting tixhub on stdio instance=${baseUrl}/\\n`));
+  const started = new RegExp(`INFO starting tixhub on stdio instance=${baseUrl}/\\n`);
+  assert.match(await stderrMatching(started), started);
 });
 
 test("tools/list shows every tool sorted, with name, description and input schema only", async () => {
@@ -170,7 +181,8 @@ test("a read-only tool refuses dry_run with -32602 before YouTrack is asked", as
   assert.equal(e.code, -32602);
   assert.match(e.message, /`get_server_version` is a read-only tool and never writes to YouTrack, so `dry_run` does not apply to it;/);
   assert.equal(recordedTargets().length, before);
-  assert.match(stderr, /tool\{name=get_server_version user=single\}: dry-run rejected on a read-only tool args=\n/);
+  const rejected = /tool\{name=get_server_version user=single\}: dry-run rejected on a read-only tool args=\n/;
+  assert.match(await stderrMatching(rejected), rejected);
 });
 
 test("a tool name outside the table is -32602 tool not found", async () => {
