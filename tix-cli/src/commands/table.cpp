@@ -5,6 +5,7 @@
 #include <tix/commands/auth.hpp>
 #include <tix/commands/completions.hpp>
 #include <tix/commands/config.hpp>
+#include <tix/commands/issue.hpp>
 #include <tix/commands/list.hpp>
 #include <tix/commands/mcp.hpp>
 #include <tix/commands/open.hpp>
@@ -21,6 +22,7 @@ const std::vector<Row>& top_level_commands() {
       commands::auth::row(),
       commands::list::row(),
       // board, sprint, issue
+      commands::issue::row(),
       commands::config::row(),
       // work
       commands::user::row(),

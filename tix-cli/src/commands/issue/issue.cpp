@@ -1,0 +1,21 @@
+#include <tix/commands/issue.hpp>
+
+namespace tix::commands::issue {
+
+cli::Row row() {
+  return cli::group("issue", "Inspect and modify issues",
+                    {
+                        create::row(),
+                        update::row(),
+                        delete_cmd::row(),
+                        comment::row(),
+                        apply::row(),
+                        get_field::row(),
+                        set_field::row(),
+                        clear_field::row(),
+                        set_state::row(),
+                        set_estimation::row(),
+                    });
+}
+
+}  // namespace tix::commands::issue
