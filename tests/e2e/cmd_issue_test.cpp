@@ -1,5 +1,5 @@
-// tix issue end to end: the exit status of a confirmed, a declined and a failed change, the
-// delete prompt answered on a pipe, and the instance chosen by the environment.
+// tix issue end to end: the exit status of a confirmed, a declined, a failed and a partly done
+// change, the delete prompt answered on a pipe, and the instance chosen by the environment.
 
 #include <string>
 #include <vector>
@@ -43,6 +43,19 @@ TEST_F(IssueE2E, RefusedWriteExitsOne) {
   EXPECT_EQ(o.err, "Error: update state\n\nCaused by:\n    HTTP 403 from " + server().base_url() +
                        "/api/issues/PROJ-1?fields=idReadable,customFields(name,value(name)): read "
                        "only\n");
+}
+
+TEST_F(IssueE2E, PartialDailySyncExitsOneAfterListingWhatWasDone) {
+  add_instance("acme", true);
+  server().on("POST", "/api/issues/PROJ-1/timeTracking/workItems", Answer::json(200, "{}"));
+  server().on("POST", "/api/issues/PROJ-1/comments", Answer::text(500, "down"));
+  const Outcome o = tix(
+      {"issue", "daily-sync", "PROJ-1", "--minutes", "30", "--comment", "Standup", "--state", "x"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "Partial sync for PROJ-1:\n- logged 30 minutes\n");
+  EXPECT_EQ(o.err, "Error: HTTP 500 from " + server().base_url() +
+                       "/api/issues/PROJ-1/comments?fields=id,text: down\n");
+  EXPECT_EQ(server().requests().size(), 2u);  // a write is sent once, and the state never
 }
 
 TEST_F(IssueE2E, DryRunStillNeedsAnInstance) {

@@ -121,8 +121,82 @@ INSTANTIATE_TEST_SUITE_P(
                                                                .minutes = 4294967295u})},
         ParseCase{"set_estimation_zero_parses",
                   {"issue", "set-estimation", "ABC-1", "0"},
-                  fills(set_estimation::IssueSetEstimationArgs{.issue_id = "ABC-1"})}),
+                  fills(set_estimation::IssueSetEstimationArgs{.issue_id = "ABC-1"})},
+        ParseCase{"inspect",
+                  {"issue", "inspect", "--json", "ABC-1"},
+                  fills(inspect::IssueInspectArgs{.issue_id = "ABC-1", .json = true})},
+        ParseCase{"history_defaults",
+                  {"issue", "history", "ABC-1"},
+                  fills(history::IssueHistoryArgs{.issue_id = "ABC-1"})},
+        ParseCase{
+            "history_repeated_category",
+            {"issue", "history", "ABC-1", "--category", "CommentsCategory", "--limit",
+             "18446744073709551615", "--category", "TagsCategory", "--since", "2025-01-01"},
+            fills(history::IssueHistoryArgs{.issue_id = "ABC-1",
+                                            .categories = {"CommentsCategory", "TagsCategory"},
+                                            .since = "2025-01-01",
+                                            .limit = 18446744073709551615u})},
+        ParseCase{"sprint_show",
+                  {"issue", "sprint", "show", "ABC-1"},
+                  fills(sprint::show::IssueSprintShowArgs{.issue_id = "ABC-1"})},
+        ParseCase{"sprint_set",
+                  {"issue", "sprint", "set", "ABC-1", "ABC-2", "--board", "Main", "--json"},
+                  fills(sprint::set::IssueSprintSetArgs{
+                      .issue_ids = {"ABC-1", "ABC-2"}, .board = "Main", .json = true})},
+        ParseCase{"tag_add_create",
+                  {"issue", "tag", "add", "ABC-1", "needs review", "--create"},
+                  fills(tag::add::IssueTagAddArgs{
+                      .issue_id = "ABC-1", .tag = "needs review", .create = true})},
+        ParseCase{"tag_remove",
+                  {"issue", "tag", "remove", "ABC-1", "t1"},
+                  fills(tag::remove::IssueTagRemoveArgs{.issue_id = "ABC-1", .tag = "t1"})},
+        ParseCase{"link_default_type",
+                  {"issue", "link", "ABC-1", "ABC-2"},
+                  fills(link::IssueLinkArgs{.issue_id = "ABC-1", .target_id = "ABC-2"})},
+        ParseCase{"unlink_type_between",
+                  {"issue", "unlink", "ABC-1", "--type", "depends on", "ABC-2"},
+                  fills(link::IssueLinkArgs{
+                      .issue_id = "ABC-1", .link_type = "depends on", .target_id = "ABC-2"})},
+        ParseCase{"attachment_add",
+                  {"issue", "attachment", "add", "ABC-1", "dir/a b.txt"},
+                  fills(attachment::add::IssueAttachmentAddArgs{.issue_id = "ABC-1",
+                                                                .file = "dir/a b.txt"})},
+        ParseCase{"attachment_get_output",
+                  {"issue", "attachment", "get", "ABC-1", "a.txt", "--output", "-"},
+                  fills(attachment::get::IssueAttachmentGetArgs{
+                      .issue_id = "ABC-1", .name = "a.txt", .output = "-"})},
+        ParseCase{"attachment_remove",
+                  {"issue", "attachment", "remove", "ABC-1", "8-1"},
+                  fills(attachment::remove::IssueAttachmentRemoveArgs{.issue_id = "ABC-1",
+                                                                      .attachment_id = "8-1"})},
+        ParseCase{
+            "daily_sync",
+            {"issue", "daily-sync", "ABC-1", "--minutes", "0", "--work", "W"},
+            fills(daily_sync::IssueDailySyncArgs{.issue_id = "ABC-1", .minutes = 0u, .work = "W"})},
+        ParseCase{"gantt_is_timeline",
+                  {"issue", "gantt", "ABC-1"},
+                  fills(timeline::IssueTimelineArgs{.issue_ids = {"ABC-1"}})},
+        ParseCase{
+            "timeline_own_q_and_signed_minutes",
+            {"issue", "timeline", "-q", "project: ABC", "--minutes-per-day=-5", "--quiet",
+             "--dependency-link", "blocks"},
+            fills(timeline::IssueTimelineArgs{
+                .query = "project: ABC", .dependency_link = "blocks", .minutes_per_day = -5})},
+        ParseCase{"schedule_defaults",
+                  {"issue", "schedule", "ABC-1"},
+                  fills(schedule::IssueScheduleArgs{.issue_id = "ABC-1"})},
+        ParseCase{
+            "schedule_fields",
+            {"issue", "schedule", "ABC-1", "--due-date", "2025-03-14", "--due-field", "Deadline"},
+            fills(schedule::IssueScheduleArgs{
+                .issue_id = "ABC-1", .due_date = "2025-03-14", .due_field = "Deadline"})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IssueParseGlobals, TimelineQuietIsTheLongFormOnly) {
+  const auto cli = parse_command_line({"issue", "timeline", "-q", "x", "--quiet"});
+  EXPECT_TRUE(cli.quiet);
+  EXPECT_EQ(cli.command.path, (std::vector<std::string>{"issue", "timeline"}));
+}
 
 TEST(IssueParseGlobals, AcceptedAfterTheSubcommand) {
   const auto cli = parse_command_line(
@@ -204,21 +278,58 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"get_field_extra_word",
                     {"issue", "get-field", "ABC-1", "Priority", "extra"},
                     "unexpected argument 'extra'"},
+        RefusalCase{"sprint_without_subcommand", {"issue", "sprint"}, "Usage: tix issue sprint"},
+        RefusalCase{"tag_help_is_not_a_subcommand",
+                    {"issue", "tag", "help"},
+                    "unrecognized subcommand 'help'"},
+        RefusalCase{"attachment_without_subcommand",
+                    {"issue", "attachment"},
+                    "Usage: tix issue attachment"},
+        RefusalCase{"limit_negative", {"issue", "history", "ABC-1", "--limit", "-1"}, "--limit"},
+        RefusalCase{"limit_not_a_number",
+                    {"issue", "history", "ABC-1", "--limit", "ten"},
+                    "invalid value 'ten' for '--limit <LIMIT>'"},
+        RefusalCase{"limit_too_large",
+                    {"issue", "history", "ABC-1", "--limit", "18446744073709551616"},
+                    "number too large to fit in target type"},
+        RefusalCase{"since_twice",
+                    {"issue", "history", "ABC-1", "--since", "a", "--since", "b"},
+                    "cannot be used multiple times"},
+        RefusalCase{"timeline_ids_and_query",
+                    {"issue", "timeline", "ABC-1", "--query", "x"},
+                    "cannot be used with"},
+        RefusalCase{"timeline_minutes_not_a_number",
+                    {"issue", "timeline", "ABC-1", "--minutes-per-day", "1.5"},
+                    "invalid value '1.5' for '--minutes-per-day <MINUTES_PER_DAY>'"},
+        RefusalCase{"daily_sync_minutes_out_of_range",
+                    {"issue", "daily-sync", "ABC-1", "--minutes", "4294967296"},
+                    "number too large to fit in target type"},
+        RefusalCase{"attachment_remove_has_no_json",
+                    {"issue", "attachment", "remove", "ABC-1", "8-1", "--json"},
+                    "unexpected argument '--json'"},
+        RefusalCase{"link_without_target", {"issue", "link", "ABC-1"}, "<TARGET_ID>"},
         RefusalCase{"state_json_twice",
                     {"issue", "set-state", "ABC-1", "Done", "--json", "--json"},
                     "cannot be used multiple times"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(IssueHelp, ListsTheBuiltSubcommands) {
+TEST(IssueHelp, ListsAllTwentyInOrder) {
   try {
     parse_command_line({"issue", "--help"});
     FAIL() << "help did not end the parse";
   } catch (const tix::cli::ParseExit& e) {
     EXPECT_EQ(e.status(), 0);
-    for (const char* name : {"create", "update", "delete", "comment", "apply", "get-field",
-                             "set-field", "clear-field", "set-state", "set-estimation"}) {
-      EXPECT_THAT(e.text(), HasSubstr(std::string("  ") + name + " ")) << name;
+    std::size_t at = 0;
+    for (const char* name :
+         {"create",     "update",         "delete",     "comment",   "inspect",
+          "history",    "sprint",         "tag",        "link",      "unlink",
+          "attachment", "apply",          "get-field",  "set-field", "clear-field",
+          "set-state",  "set-estimation", "daily-sync", "timeline",  "schedule"}) {
+      const auto found = e.text().find(std::string("\n  ") + name + " ", at);
+      ASSERT_NE(found, std::string::npos) << name << " missing or out of order";
+      at = found + 1;
     }
+    EXPECT_THAT(e.text(), HasSubstr("[aliases: gantt]"));
     EXPECT_THAT(e.text(), HasSubstr("Inspect and modify issues"));
   }
 }
