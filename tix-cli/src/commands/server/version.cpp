@@ -4,6 +4,7 @@
 
 #include <common/error.hpp>
 #include <tix/output.hpp>
+#include <youtrack_client/api/server.hpp>
 
 namespace tix::commands::server::version {
 
@@ -17,8 +18,7 @@ void run(const ServerVersionArgs& args, Context& context) {
   const auto active = context.load_active();
   const auto client = context.client(active.config);
   const auto info = common::with_context("read server config", [&] {
-    return client.get_json<youtrack_client::models::ServerConfig>(
-        "/api/config?fields=version,build");
+    return youtrack_client::api::get_server_config(client);
   });
   if (args.json) {
     output::Json value = output::Json::object();
