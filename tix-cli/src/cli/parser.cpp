@@ -5,12 +5,13 @@
 #include <charconv>
 #include <cstdlib>
 #include <set>
+#include <type_traits>
 
 #include <fmt/format.h>
 #include <common/error.hpp>
 
+#include <common/text.hpp>
 #include "cli/render.hpp"
-#include "text/utf8.hpp"
 
 namespace tix::cli {
 
@@ -108,8 +109,12 @@ std::vector<std::string> Matches::values(std::string_view id) const {
   return it->second.values;
 }
 
-std::optional<std::uint32_t> Matches::number(std::string_view id) const {
-  auto v = value(id);
+namespace {
+
+// The value of a number argument that the parser has already checked.
+template <typename N>
+std::optional<N> checked_number(const Matches& m, std::string_view id) {
+  auto v = m.value(id);
   if (!v) {
     return std::nullopt;
   }
@@ -117,12 +122,26 @@ std::optional<std::uint32_t> Matches::number(std::string_view id) const {
   if (!digits.empty() && digits.front() == '+') {
     digits.remove_prefix(1);
   }
-  std::uint32_t n = 0;
+  N n = 0;
   auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
   if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) {
     common::fail("'{}' is not a number", *v);
   }
   return n;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> Matches::number(std::string_view id) const {
+  return checked_number<std::uint32_t>(*this, id);
+}
+
+std::optional<std::uint64_t> Matches::number64(std::string_view id) const {
+  return checked_number<std::uint64_t>(*this, id);
+}
+
+std::optional<std::int64_t> Matches::signed64(std::string_view id) const {
+  return checked_number<std::int64_t>(*this, id);
 }
 
 std::optional<Source> Matches::source(std::string_view id) const {
@@ -145,25 +164,45 @@ const Matches& Matches::subcommand() const {
 namespace {
 
 // Why a number did not parse, in the wording of the standard integer parser.
+template <typename N>
 std::optional<std::string> number_problem(std::string_view text) {
   if (text.empty()) {
     return "cannot parse integer from empty string";
   }
   std::string_view digits = text;
-  if (digits.front() == '+') {
+  const bool negative = std::is_signed_v<N> && digits.front() == '-';
+  if (digits.front() == '+' || negative) {
     digits.remove_prefix(1);
   }
   if (digits.empty() ||
       !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return "invalid digit found in string";
   }
-  std::uint32_t n = 0;
-  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  N n = 0;
+  const std::string_view signed_digits = negative ? text : digits;
+  auto [ptr, ec] =
+      std::from_chars(signed_digits.data(), signed_digits.data() + signed_digits.size(), n);
   if (ec == std::errc::result_out_of_range) {
-    return "number too large to fit in target type";
+    return negative ? "number too small to fit in target type"
+                    : "number too large to fit in target type";
   }
-  if (ec != std::errc() || ptr != digits.data() + digits.size()) {
+  if (ec != std::errc() || ptr != signed_digits.data() + signed_digits.size()) {
     return "invalid digit found in string";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> number_problem(ValueType type, std::string_view text) {
+  switch (type) {
+    case ValueType::Number:
+      return number_problem<std::uint32_t>(text);
+    case ValueType::Number64:
+      return number_problem<std::uint64_t>(text);
+    case ValueType::Signed64:
+      return number_problem<std::int64_t>(text);
+    case ValueType::Text:
+    case ValueType::Path:
+      break;
   }
   return std::nullopt;
 }
@@ -272,14 +311,15 @@ class Parser {
   void check_value(const Arg& a, const std::string& value) {
     const std::string shown = render::arg_display(a);
     // Paths are handed to the file system as given; everything else is read as text.
-    if (a.type != ValueType::Path && !text::is_valid_utf8(value)) {
+    if (a.type != ValueType::Path && !common::text::is_valid_utf8(value)) {
       refuse("invalid UTF-8 was detected in one or more arguments", true);
     }
     if (a.type == ValueType::Path && value.empty()) {
       refuse(fmt::format("a value is required for '{}' but none was supplied", shown), false);
     }
-    if (a.type == ValueType::Number) {
-      if (auto problem = number_problem(value)) {
+    if (a.type == ValueType::Number || a.type == ValueType::Number64 ||
+        a.type == ValueType::Signed64) {
+      if (auto problem = number_problem(a.type, value)) {
         refuse(fmt::format("invalid value '{}' for '{}': {}", value, shown, *problem), false);
       }
     }
@@ -307,7 +347,7 @@ class Parser {
       m = MatchedArg{};
       m.source = Source::CommandLine;
       m.depth = depth();
-    } else if (a.kind == ArgKind::Flag || a.kind == ArgKind::Option) {
+    } else if (a.kind == ArgKind::Flag || (a.kind == ArgKind::Option && !a.multiple)) {
       refuse(fmt::format("the argument '{}' cannot be used multiple times", render::arg_display(a)),
              true);
     }
@@ -421,7 +461,9 @@ class Parser {
       }
     }
     std::size_t& index = m_positional_index.back();
-    if (!trailing && !cmd.subcommands.empty() && index == 0) {
+    const bool verb_allowed =
+        index == 0 && !(cmd.args_conflict_with_subcommands && own_args_given());
+    if (!trailing && !cmd.subcommands.empty() && verb_allowed) {
       if (const Command* sub = cmd.find_subcommand(tok)) {
         descend(*sub);
         return;
@@ -454,6 +496,16 @@ class Parser {
     m_names.push_back(sub.name);
     m_positional_index.push_back(0);
     collect_globals(sub);
+  }
+
+  // Whether an argument of the current command itself (not a global one) was given.
+  bool own_args_given() const {
+    for (const auto& [level, id] : m_given) {
+      if (level == depth() && m_global_ids.count(id) == 0) {
+        return true;
+      }
+    }
+    return false;
   }
 
   bool given(std::size_t level, const Arg& a) const {
@@ -541,14 +593,17 @@ class Parser {
     // Required arguments.
     for (std::size_t level = 0; level < m_path.size(); ++level) {
       std::vector<std::string> missing;
+      const auto present = [&](const std::string& id) {
+        return m_global_ids.count(id) != 0 ? m_globals.count(id) != 0
+                                           : m_levels[level]->m_args.count(id) != 0;
+      };
       for (const auto& a : m_path[level]->args) {
-        if (!a.required) {
+        if (!a.required && a.required_unless.empty()) {
           continue;
         }
-        const bool present = m_global_ids.count(a.id) != 0
-                                 ? m_globals.count(a.id) != 0
-                                 : m_levels[level]->m_args.count(a.id) != 0;
-        if (!present) {
+        const bool excused = std::any_of(a.required_unless.begin(), a.required_unless.end(),
+                                         [&](const std::string& id) { return present(id); });
+        if (!present(a.id) && !excused) {
           missing.push_back("  " +
                             render::styled_valid(render::arg_display(a), m_options.color_err));
         }
@@ -616,6 +671,11 @@ void check_command(const Command& cmd, std::vector<std::string> globals_long,
     for (const auto& c : a.conflicts) {
       if (ids.count(c) == 0) {
         common::fail("{}: '{}' conflicts with unknown argument '{}'", where, a.id, c);
+      }
+    }
+    for (const auto& c : a.required_unless) {
+      if (ids.count(c) == 0) {
+        common::fail("{}: '{}' is required unless unknown argument '{}'", where, a.id, c);
       }
     }
     if (a.global) {

@@ -2,17 +2,23 @@
 // its row here; a group that is not built yet is simply not listed.
 
 #include <tix/cli/cli.hpp>
+#include <tix/commands/article.hpp>
 #include <tix/commands/auth.hpp>
+#include <tix/commands/board.hpp>
 #include <tix/commands/completions.hpp>
 #include <tix/commands/config.hpp>
+#include <tix/commands/issue.hpp>
 #include <tix/commands/list.hpp>
 #include <tix/commands/mcp.hpp>
 #include <tix/commands/open.hpp>
+#include <tix/commands/project.hpp>
 #include <tix/commands/search.hpp>
 #include <tix/commands/server.hpp>
+#include <tix/commands/sprint.hpp>
 #include <tix/commands/tag.hpp>
 #include <tix/commands/user.hpp>
 #include <tix/commands/version/version.hpp>
+#include <tix/commands/work.hpp>
 
 namespace tix::cli {
 
@@ -20,14 +26,16 @@ const std::vector<Row>& top_level_commands() {
   static const std::vector<Row> k_commands = {
       commands::auth::row(),
       commands::list::row(),
-      // board, sprint, issue
+      commands::board::row(),
+      commands::sprint::row(),
+      commands::issue::row(),
       commands::config::row(),
-      // work
+      commands::work::row(),
       commands::user::row(),
-      // project
+      commands::project::row(),
       commands::tag::row(),
       commands::server::row(),
-      // article
+      commands::article::row(),
       commands::open::row(),
       commands::search::row(),
       commands::completions::row(),
