@@ -5,7 +5,7 @@
 
 #include <boost/url/parse.hpp>
 
-#include "web/text.hpp"
+#include <common/text.hpp>
 
 namespace gatekit::web {
 
@@ -55,9 +55,9 @@ std::optional<std::string> public_authority(std::string_view base_url) {
   if (!parsed || !parsed->has_authority() || parsed->encoded_host().empty()) {
     return std::nullopt;
   }
-  const std::string scheme = detail::ascii_lower(parsed->scheme());
+  const std::string scheme = common::text::ascii_lower(parsed->scheme());
   // IP literals keep their brackets, as a Host header writes them.
-  std::string authority = detail::ascii_lower(parsed->encoded_host());
+  std::string authority = common::text::ascii_lower(parsed->encoded_host());
   if (parsed->has_port() && !parsed->port().empty()) {
     const std::string_view digits = parsed->port();
     std::uint32_t port = 0;

@@ -6,7 +6,7 @@
 
 #include <boost/beast/http/field.hpp>
 
-#include <common/utf8.hpp>
+#include <common/text.hpp>
 
 #include "text.hpp"
 
@@ -43,7 +43,7 @@ std::string decode_component(std::string_view text) {
       out.push_back(c);
     }
   }
-  if (!common::is_valid_utf8(out)) {
+  if (!common::text::is_valid_utf8(out)) {
     common::fail("invalid UTF-8 in the encoded data");
   }
   return out;
@@ -56,7 +56,7 @@ std::optional<std::string> media_type(const Request& request) {
     return std::nullopt;
   }
   std::string_view type = value->substr(0, value->find(';'));
-  return detail::ascii_lower(detail::trim_ascii(type));
+  return common::text::ascii_lower(detail::trim_ascii(type));
 }
 
 }  // namespace

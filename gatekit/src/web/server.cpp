@@ -33,7 +33,7 @@
 #include <common/log.hpp>
 #include <gatekit/web/layers.hpp>
 
-#include "web/text.hpp"
+#include <common/text.hpp>
 
 namespace gatekit::web {
 
@@ -92,7 +92,7 @@ std::string error_text(std::exception_ptr error) {
 
 bool expects_continue(const RequestMessage& message) {
   const auto found = message.find(http::field::expect);
-  return found != message.end() && detail::ascii_lower(found->value()) == "100-continue";
+  return found != message.end() && common::text::ascii_lower(found->value()) == "100-continue";
 }
 
 asio::awaitable<bool> cancelled() {

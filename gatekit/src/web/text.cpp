@@ -1,16 +1,6 @@
 #include "text.hpp"
 
-#include <cctype>
-
 namespace gatekit::web::detail {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return out;
-}
 
 std::string_view trim_ascii(std::string_view text) {
   constexpr std::string_view k_space = " \t\r\n\f\v";

@@ -5,7 +5,7 @@
 #include <boost/url/parse.hpp>
 
 #include <common/error.hpp>
-#include <common/utf8.hpp>
+#include <common/text.hpp>
 #include <gatekit/db/values.hpp>
 
 namespace tixhub::config {
@@ -14,7 +14,7 @@ namespace {
 
 std::optional<std::string> env_text(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr || !common::is_valid_utf8(value)) {
+  if (value == nullptr || !common::text::is_valid_utf8(value)) {
     return std::nullopt;
   }
   return std::string(value);

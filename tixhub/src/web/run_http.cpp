@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include <common/error.hpp>
-#include <common/utf8.hpp>
+#include <common/text.hpp>
 #include <gatekit/web/app.hpp>
 #include <tixhub/db/open.hpp>
 #include <tixhub/web/instances.hpp>
@@ -21,7 +21,7 @@ namespace {
 // The key text of a variable that must be set. The text itself is never echoed.
 std::string required_key(const char* variable) {
   const char* value = std::getenv(variable);
-  if (value == nullptr || !common::is_valid_utf8(value)) {
+  if (value == nullptr || !common::text::is_valid_utf8(value)) {
     throw common::Error(
         fmt::format("{} is required and is not generated; mint one with `openssl rand -base64 "
                     "32` and set it in the environment",
