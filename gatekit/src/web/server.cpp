@@ -178,6 +178,9 @@ asio::awaitable<bool> write_response(beast::tcp_stream& stream, Response& respon
 asio::awaitable<void> run_connection(std::shared_ptr<Shared> shared,
                                      std::shared_ptr<Connection> connection, tcp::socket socket) {
   co_await asio::this_coro::throw_if_cancelled(false);
+  boost::system::error_code ignored;
+  // Answers are written whole; waiting to coalesce them only adds latency.
+  socket.set_option(tcp::no_delay(true), ignored);
   beast::tcp_stream stream(std::move(socket));
   connection->stream = &stream;
   struct Detach {
@@ -207,7 +210,7 @@ asio::awaitable<void> run_connection(std::shared_ptr<Shared> shared,
     }
 
     bool too_large = parser.content_length() && *parser.content_length() > k_body_limit;
-    if (!too_large) {
+    if (!too_large && !parser.is_done()) {
       if (expects_continue(parser.get())) {
         http::response<http::empty_body> go_on(http::status::continue_, parser.get().version());
         stream.expires_after(idle);
@@ -259,7 +262,6 @@ asio::awaitable<void> run_connection(std::shared_ptr<Shared> shared,
       break;
     }
   }
-  boost::system::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
   stream.socket().close(ignored);
 }

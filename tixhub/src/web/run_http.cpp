@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <common/error.hpp>
+#include <common/secret_string.hpp>
 #include <common/text.hpp>
 #include <gatekit/web/app.hpp>
 #include <tixhub/db/open.hpp>
@@ -19,7 +20,7 @@ namespace gweb = gatekit::web;
 namespace {
 
 // The key text of a variable that must be set. The text itself is never echoed.
-std::string required_key(const char* variable) {
+common::SecretString required_key(const char* variable) {
   const char* value = std::getenv(variable);
   if (value == nullptr || !common::text::is_valid_utf8(value)) {
     throw common::Error(
@@ -29,23 +30,19 @@ std::string required_key(const char* variable) {
         {value == nullptr ? "environment variable not found"
                           : "environment variable was not valid unicode"});
   }
-  return value;
+  return common::SecretString(value);
 }
 
 }  // namespace
 
 gatekit::crypto::Crypto load_crypto() {
-  std::string text = required_key("TIXHUB_MASTER_KEY");
-  const auto key = gatekit::crypto::decode_master_key(text);
-  std::fill(text.begin(), text.end(), '\0');
-  return gatekit::crypto::Crypto(key.view());
+  const common::SecretString text = required_key("TIXHUB_MASTER_KEY");
+  return gatekit::crypto::Crypto(gatekit::crypto::decode_master_key(text.expose()).view());
 }
 
 gweb::session::SessionSigner load_signer() {
-  std::string text = required_key("TIXHUB_SESSION_KEY");
-  const auto key = gweb::session::decode_session_key(text);
-  std::fill(text.begin(), text.end(), '\0');
-  return gweb::session::SessionSigner(key.view());
+  const common::SecretString text = required_key("TIXHUB_SESSION_KEY");
+  return gweb::session::SessionSigner(gweb::session::decode_session_key(text.expose()).view());
 }
 
 gweb::Handler build_router(std::shared_ptr<const gweb::AppState> state) {
