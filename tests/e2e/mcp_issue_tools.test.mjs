@@ -1,0 +1,745 @@
+// The MCP issue tools over stdio with the official client: their descriptors, then a table of
+// tools x cases, each call on its own fake YouTrack with exactly the routes it needs.
+
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+
+import { scratchDir, removeDir, startFake, connect, runCase, get, post, del, fail } from "./mcp_harness.mjs";
+
+let dir;
+before(() => {
+  dir = scratchDir("tix-mcp-issues-");
+});
+after(() => {
+  if (dir) {
+    removeDir(dir);
+  }
+});
+
+// Schema pieces, as the generator writes them.
+const issueIdDoc = "Issue ID, either the readable ID (e.g. `PROJ-123`) or the database ID.";
+const dryRunDoc = "Preview only: when true the write is skipped and the call returns what\nit would have sent.";
+const text = (description) => ({ type: "string", description });
+const optText = (description) => ({ type: ["string", "null"], description, default: null });
+const count = (description) => ({ type: "integer", format: "uint32", minimum: 0, description });
+const optCount = (description) => ({ type: ["integer", "null"], format: "uint32", minimum: 0, description, default: null });
+const optBool = (description) => ({ type: ["boolean", "null"], description, default: null });
+const schema = (properties, required) => ({
+  $schema: "https://json-schema.org/draft/2020-12/schema",
+  type: "object",
+  ...(properties ? { properties } : {}),
+  ...(required ? { required } : {}),
+});
+const issueOnly = schema({ issue_id: text(issueIdDoc) }, ["issue_id"]);
+
+const descriptors = {
+  search_issues: {
+    description:
+      "Search issues with a YouTrack query (e.g. `project: PROJ State: Open #Unresolved`). `top` limits the count, `skip` offsets for paging. Returns id, summary, custom fields, assignee, and sprints.",
+    inputSchema: schema({
+      query: optText("YouTrack search query, e.g. `project: PROJ State: Open #Unresolved`.\nDefaults to all visible issues when empty."),
+      top: optCount("Maximum number of issues to return."),
+      skip: optCount("Number of issues to skip (for paging)."),
+    }),
+  },
+  get_issue: {
+    description:
+      "Get a single issue by its readable ID (e.g. `PROJ-123`) or database ID, including description, custom fields, comments, work items, sprints, and links.",
+    inputSchema: issueOnly,
+  },
+  create_issue: {
+    description:
+      "Create a new issue. Requires the project short name and a summary; description, issue type, and assignee are optional.",
+    inputSchema: schema(
+      {
+        project_short_name: text("Project short name the issue belongs to (e.g. `PROJ`)."),
+        summary: text("Issue summary (title)."),
+        description: optText("Issue description (Markdown)."),
+        issue_type: optText("Optional issue Type (e.g. `Bug`, `Task`)."),
+        assignee: optText("Optional assignee login."),
+        dry_run: optBool(dryRunDoc),
+      },
+      ["project_short_name", "summary"],
+    ),
+  },
+  update_issue: {
+    description: "Update an existing issue's summary and/or description.",
+    inputSchema: schema(
+      {
+        issue_id: text(issueIdDoc),
+        summary: optText("New summary (title)."),
+        description: optText("New description (Markdown)."),
+        dry_run: optBool(dryRunDoc),
+      },
+      ["issue_id"],
+    ),
+  },
+  delete_issue: {
+    description:
+      "Delete an issue by its ID (a readable id like `PROJ-123`, a database id, or a draft id like `3-22`). WARNING: deletion is IRREVERSIBLE; the caller is responsible for confirming intent before calling. Inverse of `create_issue` / `create_draft_issue`.",
+    inputSchema: schema(
+      {
+        issue_id: text(
+          "Issue ID to delete: a readable ID (e.g. `PROJ-123`), a database ID, or a\ndraft ID (e.g. `3-22`). Deletion is IRREVERSIBLE.",
+        ),
+        dry_run: optBool(dryRunDoc),
+      },
+      ["issue_id"],
+    ),
+  },
+  apply_command: {
+    description:
+      "Apply a YouTrack command to an issue (e.g. `State Fixed`, `Assignee me`, `Priority Critical`). General-purpose way to change fields and links via the command language. For tags prefer `add_issue_tag` / `remove_issue_tag`, which resolve the tag to its id and never create one by accident.",
+    inputSchema: schema(
+      {
+        issue_id: text(issueIdDoc),
+        command: text(
+          "The YouTrack command to apply, e.g. `State Fixed`, `Assignee me`,\n`Priority Critical tag regression`, `Estimation 2h`. This is the way to\nchange state, assignee, priority, type, estimation, tags, and links.",
+        ),
+        dry_run: optBool(dryRunDoc),
+      },
+      ["issue_id", "command"],
+    ),
+  },
+  clear_issue_field: {
+    description:
+      'Set a single-value custom field on an issue back to no value (the state a freshly filed issue is in, e.g. `AI Agent` rendered as "No AI Agent"). Works for enum, user, date, and other single-value fields; use `list_issue_custom_fields` for exact field names. Clearing an already-unset field succeeds as a no-op. YouTrack rejects clearing a field the project marks required, and that error is returned verbatim. Inverse of setting a field via `apply_command`.',
+    inputSchema: schema(
+      {
+        issue_id: text(issueIdDoc),
+        field_name: text(
+          "Name of the single-value custom field to clear, exactly as\n`list_issue_custom_fields` reports it (e.g. `AI Agent`, `Due Date`).",
+        ),
+        dry_run: optBool(dryRunDoc),
+      },
+      ["issue_id", "field_name"],
+    ),
+  },
+  list_issue_custom_fields: {
+    description: "List the custom fields and their current values on an issue.",
+    inputSchema: issueOnly,
+  },
+  set_issue_schedule: {
+    description:
+      "Set an issue's scheduling fields: `start_date` and/or `due_date` (each `yyyy-MM-dd`) and/or `estimation_minutes`. Provide at least one. The start/due date custom-field names are overridable (default `Start date` / `Due date`).",
+    inputSchema: schema(
+      {
+        issue_id: text(issueIdDoc),
+        start_date: optText("Start date as `yyyy-MM-dd`, written to the start-date field."),
+        due_date: optText("Due date as `yyyy-MM-dd`, written to the due-date field."),
+        estimation_minutes: optCount("Estimation in minutes, written to the `Estimation` period field."),
+        start_date_field: optText("Date custom field for the start date (default `Start date`)."),
+        due_date_field: optText("Date custom field for the due date (default `Due date`)."),
+        dry_run: optBool(dryRunDoc),
+      },
+      ["issue_id"],
+    ),
+  },
+  list_tags: {
+    description:
+      "List every issue tag defined on the instance, with its name and database id. Tag names are not unique, so the id is what identifies a tag; use this to check a name exists before `add_issue_tag`.",
+    inputSchema: schema(),
+  },
+  list_issue_tags: {
+    description: "List the tags attached to one issue, with name and database id.",
+    inputSchema: issueOnly,
+  },
+  add_issue_tag: {
+    description:
+      "Attach an EXISTING tag to an issue, resolved by exact name to its database id. This does NOT create a tag: an unknown name is an error naming the near matches, and an ambiguous name is an error naming every candidate id. Pass `create: true` to create the instance-wide tag first, which affects every project on the instance. Inverse: `remove_issue_tag`.",
+    inputSchema: schema(
+      {
+        issue_id: text(issueIdDoc),
+        tag: text("Exact name of an existing tag, as `list_tags` reports it."),
+        create: optBool(
+          "Create the instance-wide tag when no tag of that name exists. Without\nthis the call fails and names the near matches.",
+        ),
+        dry_run: optBool(dryRunDoc),
+      },
+      ["issue_id", "tag"],
+    ),
+  },
+  remove_issue_tag: {
+    description:
+      "Detach a tag from an issue, resolved by name or id against the tags attached to that issue. The tag itself is left defined on the instance; only the issue's reference to it is removed. The issue's tags are re-read afterwards, so a request the server accepted and then ignored is reported. Inverse of `add_issue_tag`.",
+    inputSchema: schema(
+      {
+        issue_id: text(issueIdDoc),
+        tag: text("Tag name or tag id, resolved against the tags attached to this issue."),
+        dry_run: optBool(dryRunDoc),
+      },
+      ["issue_id", "tag"],
+    ),
+  },
+  list_comments: {
+    description: "List comments on an issue, including author and timestamps.",
+    inputSchema: issueOnly,
+  },
+  add_comment: {
+    description: "Add a comment to an issue.",
+    inputSchema: schema(
+      { issue_id: text(issueIdDoc), text: text("Comment text (Markdown)."), dry_run: optBool(dryRunDoc) },
+      ["issue_id", "text"],
+    ),
+  },
+  list_work_items: {
+    description: "List time-tracking work items logged against an issue.",
+    inputSchema: issueOnly,
+  },
+  add_work_item: {
+    description:
+      "Log a time-tracking work item against an issue. Requires the issue ID, a positive duration in minutes, and a description.",
+    inputSchema: schema(
+      {
+        issue_id: text(issueIdDoc),
+        minutes: count("Duration of the work in minutes (must be positive)."),
+        description: text("Description of the work performed (required by YouTrack)."),
+        dry_run: optBool(dryRunDoc),
+      },
+      ["issue_id", "minutes", "description"],
+    ),
+  },
+  delete_work_item: {
+    description: "Delete a work item from an issue by its ID.",
+    inputSchema: schema(
+      { issue_id: text(issueIdDoc), work_item_id: text("The work item's ID."), dry_run: optBool(dryRunDoc) },
+      ["issue_id", "work_item_id"],
+    ),
+  },
+};
+
+test("tools/list shows each issue tool with its exact descriptor", async () => {
+  const fake = await startFake(dir, [], "listing");
+  const client = await connect(dir, fake.url);
+  try {
+    const { tools } = await client.listTools();
+    for (const [name, expected] of Object.entries(descriptors)) {
+      const found = tools.filter((t) => t.name === name);
+      assert.equal(found.length, 1, name);
+      assert.deepEqual(found[0], { name, ...expected });
+    }
+    assert.deepEqual(fake.recorded(), []);
+  } finally {
+    await client.close();
+    fake.stop();
+  }
+});
+
+// Paths as YouTrack receives them.
+const searchPath =
+  "/api/issues?fields=idReadable,summary,customFields(name,value(login,fullName,presentation,name)),assignee(fullName,login)&query=";
+const issuePath = (id) =>
+  `/api/issues/${id}?fields=idReadable,summary,description,tags(id,name),customFields(name,value(login,fullName,presentation,name,minutes))`;
+const page = (path) => `${path}&$top=100&$skip=0`;
+const commentsPath = page("/api/issues/P-1/comments?fields=id,created,updated,text,author(login,fullName)");
+const dossierWork = page(
+  "/api/issues/P-1/timeTracking/workItems?fields=date,duration(minutes,presentation),author(login,fullName),text",
+);
+const dossierSprints = page("/api/issues/P-1/sprints?fields=id,name,isCurrent,start,finish,archived");
+const dossierLinks = page(
+  "/api/issues/P-1/links?fields=direction,linkType(name,localizedName,sourceToTarget,targetToSource,directed),issues(idReadable,summary,resolved)",
+);
+const projectsPath = page(
+  "/api/admin/projects?fields=id,shortName,name,description,archived,leader(id,login,fullName,email,banned)",
+);
+const issueAnswer = "/api/issues?fields=idReadable,summary,customFields(name,value(login,fullName,presentation,name))";
+const updatePath = "/api/issues/P-1?fields=idReadable,summary,customFields(name,value(login,fullName,presentation,name))";
+const assistPath = "/api/commands/assist?fields=commands(description,error,delete),comment";
+const fieldsPath = "/api/issues/P-1?fields=customFields(name,value($type,name,presentation,fullName,login,minutes,text))";
+const clearPath = "/api/issues/P-1?fields=idReadable,customFields(name,value(name))";
+const datePath = "/api/issues/P-1?fields=idReadable,customFields(name,value)";
+const tagsPath = page("/api/tags?fields=id,name");
+const issueTagsPath = page("/api/issues/P-1/tags?fields=id,name");
+const workPath = page("/api/issues/P-1/timeTracking/workItems?fields=id,date,duration(minutes,presentation),author(login,fullName),text");
+const addWorkPath = "/api/issues/P-1/timeTracking/workItems?fields=date,duration(minutes),author(login),text";
+
+const envelope = (tool, args, preview) => ({
+  result: { dry_run: true, applied: false, tool, args, ...(preview ? { preview } : {}) },
+});
+const readOnlyRefusal = (tool) => ({
+  code: -32602,
+  message: `\`${tool}\` is a read-only tool and never writes to YouTrack, so \`dry_run\` does not apply to it; call it without \`dry_run\` to get the same result. Pass \`dry_run: true\` to a mutating tool (e.g. \`apply_command\`, \`update_issue\`, \`delete_issue\`) to preview a write.`,
+});
+const badArgs = (reason) => ({ isError: `failed to deserialize parameters: ${reason}` });
+const dossierRest = [get(dossierWork, []), get(dossierSprints, []), get(dossierLinks, [])];
+const dossierReads = [
+  ["GET", issuePath("P-1")],
+  ["GET", commentsPath],
+  ["GET", dossierWork],
+  ["GET", dossierSprints],
+  ["GET", dossierLinks],
+];
+
+const cases = [
+  {
+    name: "search_issues runs one search and reads each issue's sprints",
+    tool: "search_issues",
+    args: { query: "project: P #Unresolved", top: 2, skip: 0 },
+    routes: [
+      get(`${searchPath}project%3A%20P%20%23Unresolved&$top=2&$skip=0`, [
+        { idReadable: "P-1", summary: "One", customFields: [{ name: "State", value: { name: "Open" } }] },
+      ]),
+      get("/api/issues/P-1/sprints?fields=id,name&$top=100&$skip=0", [{ id: "s1", name: "S1" }]),
+    ],
+    requests: [
+      ["GET", `${searchPath}project%3A%20P%20%23Unresolved&$top=2&$skip=0`],
+      ["GET", "/api/issues/P-1/sprints?fields=id,name&$top=100&$skip=0"],
+    ],
+    expect: {
+      result: [
+        {
+          idReadable: "P-1",
+          summary: "One",
+          description: "",
+          customFields: [{ name: "State", value: { name: "Open" } }],
+          sprints: [{ id: "s1", name: "S1", isCurrent: false, start: null, finish: null, archived: false }],
+        },
+      ],
+    },
+  },
+  {
+    name: "search_issues refuses a negative top",
+    tool: "search_issues",
+    args: { top: -1 },
+    expect: badArgs("invalid value: integer `-1`, expected u32"),
+  },
+  {
+    name: "search_issues passes YouTrack's refusal on as -32603",
+    tool: "search_issues",
+    args: {},
+    routes: [fail("GET", searchPath, 400, "bad query")],
+    requests: [["GET", searchPath]],
+    expect: { code: -32603, message: `HTTP 400 from {base}${searchPath}: bad query` },
+  },
+  {
+    name: "search_issues refuses dry_run",
+    tool: "search_issues",
+    args: { dry_run: true },
+    expect: readOnlyRefusal("search_issues"),
+  },
+  {
+    name: "get_issue returns the dossier",
+    tool: "get_issue",
+    args: { issue_id: "P-1" },
+    routes: [
+      get(issuePath("P-1"), { idReadable: "P-1", summary: "S", description: "D", tags: [{ id: "t1", name: "ui" }] }),
+      get(commentsPath, [{ id: "c1", created: 1, text: "hi", author: { login: "ann", fullName: "Ann" } }]),
+      ...dossierRest,
+    ],
+    requests: dossierReads,
+    expect: {
+      result: {
+        issue: { idReadable: "P-1", summary: "S", description: "D", customFields: [], tags: [{ id: "t1", name: "ui" }] },
+        comments: [{ id: "c1", created: 1, updated: null, text: "hi", author: { login: "ann", fullName: "Ann" } }],
+        workItems: [],
+        sprints: [],
+        links: [],
+        warnings: [],
+      },
+    },
+  },
+  {
+    name: "get_issue of an unknown issue is -32603",
+    tool: "get_issue",
+    args: { issue_id: "P-9" },
+    routes: [fail("GET", issuePath("P-9"), 404, "Not found")],
+    requests: [["GET", issuePath("P-9")]],
+    expect: { code: -32603, message: `HTTP 404 from {base}${issuePath("P-9")}: Not found` },
+  },
+  {
+    name: "get_issue refuses '..' as an id before any request",
+    tool: "get_issue",
+    args: { issue_id: ".." },
+    expect: { code: -32602, message: "invalid issue_id: id '..' cannot be used in a request path" },
+  },
+  {
+    name: "create_issue resolves the project and posts",
+    tool: "create_issue",
+    args: { project_short_name: "P", summary: "Title", issue_type: "Bug" },
+    routes: [
+      get(projectsPath, [{ id: "0-1", shortName: "P" }]),
+      post(issueAnswer, { idReadable: "P-5", summary: "Title", customFields: [] }),
+    ],
+    requests: [
+      ["GET", projectsPath],
+      [
+        "POST",
+        issueAnswer,
+        {
+          project: { id: "0-1" },
+          summary: "Title",
+          customFields: [{ name: "Type", $type: "SingleEnumIssueCustomField", value: { name: "Bug" } }],
+        },
+      ],
+    ],
+    expect: { result: { idReadable: "P-5", summary: "Title", description: "", customFields: [] } },
+  },
+  {
+    name: "create_issue with an unknown project is -32603",
+    tool: "create_issue",
+    args: { project_short_name: "Q", summary: "Title" },
+    routes: [get(projectsPath, [{ id: "0-1", shortName: "P" }])],
+    requests: [["GET", projectsPath]],
+    expect: { code: -32603, message: "project 'Q' not found" },
+  },
+  {
+    name: "create_issue needs a summary",
+    tool: "create_issue",
+    args: { project_short_name: "P" },
+    expect: badArgs("missing field `summary`"),
+  },
+  {
+    name: "create_issue dry run sends nothing",
+    tool: "create_issue",
+    args: { project_short_name: "P", summary: "secret title", description: "x", dry_run: true },
+    expect: envelope("create_issue", "project=P has_description=true"),
+  },
+  {
+    name: "update_issue posts only what is given",
+    tool: "update_issue",
+    args: { issue_id: "P-1", description: "" },
+    routes: [post(updatePath, { idReadable: "P-1", summary: "S" })],
+    requests: [["POST", updatePath, { description: "" }]],
+    expect: { result: { idReadable: "P-1", summary: "S", description: "", customFields: [] } },
+  },
+  {
+    name: "update_issue dry run sends nothing",
+    tool: "update_issue",
+    args: { issue_id: "P-1", summary: "x", dry_run: true },
+    expect: envelope("update_issue", "issue_id=P-1 has_summary=true has_description=false"),
+  },
+  {
+    name: "delete_issue encodes the id and echoes it",
+    tool: "delete_issue",
+    args: { issue_id: "P 1" },
+    routes: [del("/api/issues/P%201")],
+    requests: [["DELETE", "/api/issues/P%201"]],
+    expect: { result: { ok: true, deleted_issue_id: "P 1" } },
+  },
+  {
+    name: "delete_issue of an unknown issue is -32603",
+    tool: "delete_issue",
+    args: { issue_id: "P-9" },
+    routes: [del("/api/issues/P-9", 404, "Not found")],
+    requests: [["DELETE", "/api/issues/P-9"]],
+    expect: { code: -32603, message: "HTTP 404 from {base}/api/issues/P-9: Not found" },
+  },
+  {
+    name: "delete_issue dry run sends nothing",
+    tool: "delete_issue",
+    args: { issue_id: "P-1", dry_run: true },
+    expect: envelope("delete_issue", "issue_id=P-1"),
+  },
+  {
+    name: "apply_command applies",
+    tool: "apply_command",
+    args: { issue_id: "P-1", command: "State Fixed", dry_run: false },
+    routes: [post("/api/commands", {})],
+    requests: [["POST", "/api/commands", { query: "State Fixed", issues: [{ idReadable: "P-1" }] }]],
+    expect: { result: { ok: true, issue_id: "P-1", command: "State Fixed" } },
+  },
+  {
+    name: "apply_command dry run goes through command assist only",
+    tool: "apply_command",
+    args: { issue_id: "P-1", command: "State Wrong", dry_run: true },
+    routes: [post(assistPath, { commands: [{ description: "Unknown <b>Wrong</b>", error: true, delete: false }] })],
+    requests: [["POST", assistPath, { query: "State Wrong", issues: [{ idReadable: "P-1" }] }]],
+    expect: envelope("apply_command", "issue_id=P-1 command=State Wrong", {
+      endpoint: "/api/commands/assist",
+      has_errors: true,
+      commands: [{ description: "Unknown Wrong", error: true, delete: false }],
+    }),
+  },
+  {
+    name: "apply_command refused by YouTrack is -32603",
+    tool: "apply_command",
+    args: { issue_id: "P-1", command: "Nope" },
+    routes: [fail("POST", "/api/commands", 400, "Unknown command")],
+    requests: [["POST", "/api/commands", { query: "Nope", issues: [{ idReadable: "P-1" }] }]],
+    expect: { code: -32603, message: "HTTP 400 from {base}/api/commands: Unknown command" },
+  },
+  {
+    name: "apply_command needs a command",
+    tool: "apply_command",
+    args: { issue_id: "P-1" },
+    expect: badArgs("missing field `command`"),
+  },
+  {
+    name: "list_comments returns the comments only",
+    tool: "list_comments",
+    args: { issue_id: "P-1" },
+    routes: [
+      get(issuePath("P-1"), { idReadable: "P-1" }),
+      get(commentsPath, [{ id: "c1", text: "hi", updated: 5 }]),
+      ...dossierRest,
+    ],
+    requests: dossierReads,
+    expect: { result: [{ id: "c1", created: null, updated: 5, text: "hi", author: { login: "", fullName: "" } }] },
+  },
+  {
+    name: "list_comments fails when the comments cannot be read",
+    tool: "list_comments",
+    args: { issue_id: "P-1" },
+    routes: [get(issuePath("P-1"), { idReadable: "P-1" }), fail("GET", commentsPath, 403, "hidden"), ...dossierRest],
+    requests: dossierReads,
+    expect: { code: -32603, message: `HTTP 403 from {base}${commentsPath}: hidden` },
+  },
+  {
+    name: "list_comments refuses dry_run",
+    tool: "list_comments",
+    args: { issue_id: "P-1", dry_run: true },
+    expect: readOnlyRefusal("list_comments"),
+  },
+  {
+    name: "add_comment posts the text as given",
+    tool: "add_comment",
+    args: { issue_id: "P-1", text: " *hi* " },
+    routes: [post("/api/issues/P-1/comments?fields=id,text", { id: "c2" })],
+    requests: [["POST", "/api/issues/P-1/comments?fields=id,text", { text: " *hi* " }]],
+    expect: { result: { ok: true, issue_id: "P-1" } },
+  },
+  {
+    name: "add_comment refused by YouTrack is -32603",
+    tool: "add_comment",
+    args: { issue_id: "P-9", text: "x" },
+    routes: [fail("POST", "/api/issues/P-9/comments?fields=id,text", 404, "no issue")],
+    requests: [["POST", "/api/issues/P-9/comments?fields=id,text", { text: "x" }]],
+    expect: { code: -32603, message: "HTTP 404 from {base}/api/issues/P-9/comments?fields=id,text: no issue" },
+  },
+  {
+    name: "add_comment dry run hides the text",
+    tool: "add_comment",
+    args: { issue_id: "P-1", text: "private", dry_run: true },
+    expect: envelope("add_comment", "issue_id=P-1 has_text=true"),
+  },
+  {
+    name: "list_work_items lists every item with its id",
+    tool: "list_work_items",
+    args: { issue_id: "P-1" },
+    routes: [get(workPath, [{ id: "w1", date: 7, duration: { minutes: 30, presentation: "30m" }, text: "x" }])],
+    requests: [["GET", workPath]],
+    expect: {
+      result: [
+        { id: "w1", date: 7, duration: { minutes: 30, presentation: "30m" }, author: { login: "", fullName: "" }, text: "x" },
+      ],
+    },
+  },
+  {
+    name: "list_work_items passes a failed read on as -32603",
+    tool: "list_work_items",
+    args: { issue_id: "P-1" },
+    routes: [fail("GET", workPath, 404, "no issue")],
+    requests: [["GET", workPath]],
+    expect: { code: -32603, message: `HTTP 404 from {base}${workPath}: no issue` },
+  },
+  {
+    name: "add_work_item logs minutes as a presentation",
+    tool: "add_work_item",
+    args: { issue_id: "P-1", minutes: 90, description: "Review" },
+    routes: [post(addWorkPath, {})],
+    requests: [["POST", addWorkPath, { duration: { presentation: "90m" }, text: "Review" }]],
+    expect: { result: { ok: true, issue_id: "P-1", minutes: 90 } },
+  },
+  {
+    name: "add_work_item refuses zero minutes without a request",
+    tool: "add_work_item",
+    args: { issue_id: "P-1", minutes: 0, description: "Review" },
+    expect: { code: -32603, message: "minutes must be positive" },
+  },
+  {
+    name: "add_work_item refuses fractional minutes in the reader",
+    tool: "add_work_item",
+    args: { issue_id: "P-1", minutes: 1.5, description: "Review" },
+    expect: badArgs("invalid type: floating point `1.5`, expected u32"),
+  },
+  {
+    name: "add_work_item dry run checks nothing",
+    tool: "add_work_item",
+    args: { issue_id: "P-1", minutes: 0, description: "", dry_run: true },
+    expect: envelope("add_work_item", "issue_id=P-1 minutes=0 has_description=false"),
+  },
+  {
+    name: "delete_work_item deletes by both ids",
+    tool: "delete_work_item",
+    args: { issue_id: "P-1", work_item_id: "w/1" },
+    routes: [del("/api/issues/P-1/timeTracking/workItems/w%2F1")],
+    requests: [["DELETE", "/api/issues/P-1/timeTracking/workItems/w%2F1"]],
+    expect: { result: { ok: true, deleted_work_item_id: "w/1" } },
+  },
+  {
+    name: "delete_work_item dry run sends nothing",
+    tool: "delete_work_item",
+    args: { issue_id: "P-1", work_item_id: "w1", dry_run: true },
+    expect: envelope("delete_work_item", "issue_id=P-1 work_item_id=w1"),
+  },
+  {
+    name: "list_tags lists the instance's tags",
+    tool: "list_tags",
+    args: {},
+    routes: [get(tagsPath, [{ id: "t1", name: "ui" }])],
+    requests: [["GET", tagsPath]],
+    expect: { result: [{ id: "t1", name: "ui" }] },
+  },
+  {
+    name: "list_tags refuses dry_run",
+    tool: "list_tags",
+    args: { dry_run: true },
+    expect: readOnlyRefusal("list_tags"),
+  },
+  {
+    name: "list_issue_tags lists one issue's tags",
+    tool: "list_issue_tags",
+    args: { issue_id: "P-1" },
+    routes: [get(issueTagsPath, [])],
+    requests: [["GET", issueTagsPath]],
+    expect: { result: [] },
+  },
+  {
+    name: "add_issue_tag attaches by exact name",
+    tool: "add_issue_tag",
+    args: { issue_id: "P-1", tag: " ui " },
+    routes: [
+      get(tagsPath, [
+        { id: "t0", name: "UI" },
+        { id: "t1", name: "ui" },
+      ]),
+      post("/api/issues/P-1/tags?fields=id,name", { id: "t1", name: "ui" }),
+    ],
+    requests: [
+      ["GET", tagsPath],
+      ["POST", "/api/issues/P-1/tags?fields=id,name", { id: "t1" }],
+    ],
+    expect: { result: { issue_id: "P-1", tag: { id: "t1", name: "ui" }, created: false } },
+  },
+  {
+    name: "add_issue_tag of an unknown name names the near ones",
+    tool: "add_issue_tag",
+    args: { issue_id: "P-1", tag: "front" },
+    routes: [get(tagsPath, [{ id: "t1", name: "frontend" }])],
+    requests: [["GET", tagsPath]],
+    expect: {
+      code: -32603,
+      message: "no tag named 'front' exists (did you mean: frontend); pass --create (CLI) or `create: true` (MCP) to create it",
+    },
+  },
+  {
+    name: "add_issue_tag dry run sends nothing",
+    tool: "add_issue_tag",
+    args: { issue_id: "P-1", tag: "nope", dry_run: true },
+    expect: envelope("add_issue_tag", "issue_id=P-1 tag=nope"),
+  },
+  {
+    name: "remove_issue_tag detaches and re-reads",
+    tool: "remove_issue_tag",
+    args: { issue_id: "P-1", tag: "ui" },
+    routes: [
+      {
+        method: "GET",
+        path: issueTagsPath,
+        answers: [
+          { status: 200, body: [{ id: "t1", name: "ui" }] },
+          { status: 200, body: [] },
+        ],
+      },
+      del("/api/issues/P-1/tags/t1"),
+    ],
+    requests: [
+      ["GET", issueTagsPath],
+      ["DELETE", "/api/issues/P-1/tags/t1"],
+      ["GET", issueTagsPath],
+    ],
+    expect: { result: { issue_id: "P-1", tag: { id: "t1", name: "ui" }, removed: true } },
+  },
+  {
+    name: "remove_issue_tag of a tag the issue lacks is -32603",
+    tool: "remove_issue_tag",
+    args: { issue_id: "P-1", tag: "ui" },
+    routes: [get(issueTagsPath, [])],
+    requests: [["GET", issueTagsPath]],
+    expect: { code: -32603, message: "P-1 has no tag 'ui'; attached tags: (none)" },
+  },
+  {
+    name: "remove_issue_tag dry run sends nothing",
+    tool: "remove_issue_tag",
+    args: { issue_id: "P-1", tag: "ui", dry_run: true },
+    expect: envelope("remove_issue_tag", "issue_id=P-1 tag=ui"),
+  },
+  {
+    name: "list_issue_custom_fields passes the values through",
+    tool: "list_issue_custom_fields",
+    args: { issue_id: "P-1" },
+    routes: [get(fieldsPath, { customFields: [{ name: "Due", $type: "DateIssueCustomField", value: 1700000000000 }, { name: "AI" }] })],
+    requests: [["GET", fieldsPath]],
+    expect: { result: [{ name: "Due", value: 1700000000000 }, { name: "AI", value: null }] },
+  },
+  {
+    name: "list_issue_custom_fields refuses dry_run",
+    tool: "list_issue_custom_fields",
+    args: { issue_id: "P-1", dry_run: true },
+    expect: readOnlyRefusal("list_issue_custom_fields"),
+  },
+  {
+    name: "clear_issue_field posts the null value",
+    tool: "clear_issue_field",
+    args: { issue_id: "P-1", field_name: "AI Agent" },
+    routes: [post(clearPath, {})],
+    requests: [
+      ["POST", clearPath, { customFields: [{ name: "AI Agent", $type: "SingleEnumIssueCustomField", value: null }] }],
+    ],
+    expect: { result: { ok: true, issue_id: "P-1", field_name: "AI Agent", value: null } },
+  },
+  {
+    name: "clear_issue_field refused with 403 ends after one request",
+    tool: "clear_issue_field",
+    args: { issue_id: "P-1", field_name: "AI Agent" },
+    routes: [fail("POST", clearPath, 403, "denied")],
+    requests: [["POST", clearPath]],
+    expect: { code: -32603, message: `HTTP 403 from {base}${clearPath}: denied` },
+  },
+  {
+    name: "clear_issue_field dry run sends nothing",
+    tool: "clear_issue_field",
+    args: { issue_id: "P-1", field_name: "AI Agent", dry_run: true },
+    expect: envelope("clear_issue_field", "issue_id=P-1 field_name=AI Agent"),
+  },
+  {
+    name: "set_issue_schedule writes the dates, then the estimation",
+    tool: "set_issue_schedule",
+    args: { issue_id: "P-1", start_date: "2025-03-01", due_date: "2025-04-15", estimation_minutes: 90 },
+    routes: [post(datePath, {}), post("/api/commands", {})],
+    requests: [
+      ["POST", datePath, { customFields: [{ name: "Start date", $type: "DateIssueCustomField", value: 1740787200000 }] }],
+      ["POST", datePath, { customFields: [{ name: "Due date", $type: "DateIssueCustomField", value: 1744675200000 }] }],
+      ["POST", "/api/commands", { query: "Estimation 90m", issues: [{ idReadable: "P-1" }] }],
+    ],
+    expect: {
+      result: {
+        ok: true,
+        issue_id: "P-1",
+        applied: { "Start date": "2025-03-01", "Due date": "2025-04-15", Estimation: "90m" },
+      },
+    },
+  },
+  {
+    name: "set_issue_schedule needs something to write",
+    tool: "set_issue_schedule",
+    args: { issue_id: "P-1" },
+    expect: { code: -32602, message: "provide at least one of start_date, due_date, or estimation_minutes" },
+  },
+  {
+    name: "set_issue_schedule refuses a date that is no day",
+    tool: "set_issue_schedule",
+    args: { issue_id: "P-1", start_date: "2025-03-01T10:00" },
+    expect: { code: -32603, message: "expected YYYY-MM-DD, got `2025-03-01T10:00`" },
+  },
+  {
+    name: "set_issue_schedule dry run sends nothing",
+    tool: "set_issue_schedule",
+    args: { issue_id: "P-1", due_date: "2025-04-15", due_date_field: "Deadline", dry_run: true },
+    expect: envelope("set_issue_schedule", "issue_id=P-1 due_date=2025-04-15"),
+  },
+];
+
+for (const c of cases) {
+  test(c.name, () => runCase(dir, c));
+}
