@@ -107,7 +107,9 @@ class AuthLoginRefused : public AuthLogin, public ::testing::WithParamInterface<
 
 TEST_P(AuthLoginRefused, SavesNothing) {
   const auto& c = GetParam();
-  answer_me(c.answer);
+  if (c.requests > 0) {
+    answer_me(c.answer);
+  }
   const Outcome o = login(c.global, c.typed);
 
   EXPECT_EQ(o.status, 1);
@@ -184,7 +186,6 @@ TEST_F(AuthLogin, FailedSaveLeavesNoDefaultPointer) {
 }
 
 TEST_F(AuthLogin, WithoutATerminalTheTokenCannotBeRead) {
-  answer_me(Answer::json(200, R"({"login":"x"})"));
   const Outcome o =
       tix({"--instance", "acme", "auth", "login", "--base-url", server().base_url()}, {}, "tok\n");
   EXPECT_EQ(o.status, 1);

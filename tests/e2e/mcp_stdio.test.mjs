@@ -42,6 +42,19 @@ function startFake(routes, name = "routes") {
   });
 }
 
+// Ends the fake; it exits with 1 (naming each problem on stderr) when a request matched no
+// route or a required route was never called.
+function stopFake({ child }) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null) {
+      resolve(child.exitCode);
+      return;
+    }
+    child.once("exit", (code) => resolve(code));
+    child.stdin.end();
+  });
+}
+
 function recordedTargets() {
   let text = "";
   try {
@@ -87,11 +100,11 @@ before(async () => {
 
 after(async () => {
   await client?.close();
-  fake?.child.stdin.end();
-  fake?.child.kill("SIGTERM");
+  const fakeStatus = fake ? await stopFake(fake) : 0;
   if (dir) {
     rmSync(dir, { recursive: true, force: true });
   }
+  assert.equal(fakeStatus, 0, "the fake YouTrack saw an unmatched request or an uncalled route");
 });
 
 test("initialize answers with the server's identity and the tools capability only", () => {

@@ -73,10 +73,17 @@ class VersionE2E : public ::testing::Test {
 
   std::string url(const std::string& path) const { return m_server.base_url() + path; }
 
-  void publish(const std::string& path, const std::string& build) {
-    m_server.on("GET", path, Answer::text(200, build, "application/octet-stream"));
-    m_server.on("GET", path + ".sha256",
-                Answer::text(200, sha256_hex_of(build) + "  tix-linux-x86_64\n"));
+  // `fetched` false: published, but the test proves the update never gets that far.
+  void publish(const std::string& path, const std::string& build, bool fetched = true) {
+    auto asset = Answer::text(200, build, "application/octet-stream");
+    auto digest = Answer::text(200, sha256_hex_of(build) + "  tix-linux-x86_64\n");
+    if (fetched) {
+      m_server.on("GET", path, std::move(asset));
+      m_server.on("GET", path + ".sha256", std::move(digest));
+    } else {
+      m_server.allow("GET", path, std::move(asset));
+      m_server.allow("GET", path + ".sha256", std::move(digest));
+    }
   }
 
   std::string sha256_hex_of(const std::string& bytes) {
@@ -232,7 +239,7 @@ TEST_F(VersionE2E, UnwritableDirectoryIsRefusedBeforeAnyDownload) {
   if (!fs::exists(setpriv)) {
     GTEST_SKIP() << "setpriv is not installed";
   }
-  publish(k_latest, script_build("99.0.0"));
+  publish(k_latest, script_build("99.0.0"), false);
   for (bool dry_run : {false, true}) {
     std::vector<std::string> argv = {setpriv.string(), "--reuid=65534", "--regid=65534",
                                      "--clear-groups", m_copy.string(), "version",

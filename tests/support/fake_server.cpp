@@ -1,6 +1,7 @@
 #include <tix_test/fake_server.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -10,6 +11,9 @@
 #include <boost/asio/experimental/as_tuple.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#ifdef TIX_TEST_WITH_GTEST
+#include <gtest/gtest.h>
+#endif
 
 namespace tix_test {
 
@@ -55,6 +59,16 @@ std::string reason_of(unsigned status) {
   return reason.empty() ? std::string("Unknown") : std::string(reason);
 }
 
+void report(const std::vector<std::string>& problems) {
+  for (const auto& problem : problems) {
+#ifdef TIX_TEST_WITH_GTEST
+    ADD_FAILURE() << "fake server: " << problem;
+#else
+    std::fprintf(stderr, "fake server: %s\n", problem.c_str());
+#endif
+  }
+}
+
 }  // namespace
 
 Answer Answer::json(unsigned status, std::string body) {
@@ -91,14 +105,17 @@ struct FakeServer::Impl {
     std::string method;
     std::string path;
     std::vector<Answer> answers;
+    bool required = true;
     std::size_t next = 0;
     bool used = false;
+    bool reported = false;  // its absence was handed over by take_problems
   };
 
   // Data first, so the io_context (and the sessions it still holds) goes before it.
   mutable std::mutex mutex;
   std::vector<Route> routes;
   std::vector<RecordedRequest> recorded;
+  std::vector<std::string> unmatched;  // "METHOD target", not yet handed over
   std::function<void(const RecordedRequest&)> observer;
 
   asio::io_context io{1};
@@ -136,6 +153,7 @@ struct FakeServer::Impl {
         ++found->next;
       } else {
         request.matched = false;
+        unmatched.push_back(request.method + " " + request.target);
         answer = Answer::text(404, "no route");
       }
       recorded.push_back(request);
@@ -145,6 +163,38 @@ struct FakeServer::Impl {
       notify(request);
     }
     return answer;
+  }
+
+  // Caller holds the mutex.
+  std::vector<std::string> problems() const {
+    std::vector<std::string> out;
+    for (const auto& u : unmatched) {
+      out.push_back("unmatched request: " + u);
+    }
+    for (const auto& r : routes) {
+      if (r.required && !r.used && !r.reported) {
+        out.push_back("route never called: " + r.method + " " + r.path);
+      }
+    }
+    return out;
+  }
+
+  void add_route(std::string method, std::string path, std::vector<Answer> answers, bool required) {
+    if (answers.empty()) {
+      throw std::invalid_argument("a FakeServer route needs at least one answer");
+    }
+    std::lock_guard lock(mutex);
+    for (auto& r : routes) {
+      if (r.method == method && r.path == path) {
+        r.answers = std::move(answers);
+        r.required = required;
+        r.next = 0;
+        r.used = false;
+        r.reported = false;
+        return;
+      }
+    }
+    routes.push_back({std::move(method), std::move(path), std::move(answers), required});
   }
 
   asio::awaitable<void> wait(std::chrono::milliseconds d) {
@@ -260,6 +310,7 @@ FakeServer::~FakeServer() {
   if (m_impl->thread.joinable()) {
     m_impl->thread.join();
   }
+  report(take_problems());
 }
 
 std::uint16_t FakeServer::port() const {
@@ -271,19 +322,11 @@ std::string FakeServer::base_url() const {
 }
 
 void FakeServer::on(std::string method, std::string path, std::vector<Answer> answers) {
-  if (answers.empty()) {
-    throw std::invalid_argument("FakeServer::on needs at least one answer");
-  }
-  std::lock_guard lock(m_impl->mutex);
-  for (auto& r : m_impl->routes) {
-    if (r.method == method && r.path == path) {
-      r.answers = std::move(answers);
-      r.next = 0;
-      r.used = false;
-      return;
-    }
-  }
-  m_impl->routes.push_back({std::move(method), std::move(path), std::move(answers)});
+  m_impl->add_route(std::move(method), std::move(path), std::move(answers), true);
+}
+
+void FakeServer::allow(std::string method, std::string path, std::vector<Answer> answers) {
+  m_impl->add_route(std::move(method), std::move(path), std::move(answers), false);
 }
 
 std::vector<RecordedRequest> FakeServer::requests() const {
@@ -317,6 +360,23 @@ std::vector<std::string> FakeServer::unused_routes() const {
 void FakeServer::clear_requests() {
   std::lock_guard lock(m_impl->mutex);
   m_impl->recorded.clear();
+}
+
+std::vector<std::string> FakeServer::problems() const {
+  std::lock_guard lock(m_impl->mutex);
+  return m_impl->problems();
+}
+
+std::vector<std::string> FakeServer::take_problems() {
+  std::lock_guard lock(m_impl->mutex);
+  auto out = m_impl->problems();
+  m_impl->unmatched.clear();
+  for (auto& r : m_impl->routes) {
+    if (!r.used) {
+      r.reported = true;
+    }
+  }
+  return out;
 }
 
 void FakeServer::on_request(std::function<void(const RecordedRequest&)> observer) {

@@ -1,11 +1,13 @@
 // The fake server as its own process, for end-to-end tests driven from other programs:
 //   fake_youtrack --routes ROUTES.json [--record RECORD.jsonl]
-// ROUTES.json is an array of {"method", "path", "answers": [{"status", "body", "headers": {...},
-// "delay_ms", "mode": "normal" | "close_without_answer" | "stall_in_body"}]}. A body that is not
-// a JSON string is sent as its compact JSON text. Prints "PORT <n>" once listening; appends each
-// request as one JSON line ({"method", "target", "headers": [[name, value], ...], "body",
-// "matched", "connection"}) to the record file; exits on SIGTERM, SIGINT or end of stdin (so
-// give it a pipe).
+// ROUTES.json is an array of {"method", "path", "optional", "answers": [{"status", "body",
+// "headers": {...}, "delay_ms", "mode": "normal" | "close_without_answer" | "stall_in_body"}]}.
+// A route is required unless "optional" is true. A body that is not a JSON string is sent as its
+// compact JSON text. Prints "PORT <n>" once listening; appends each request as one JSON line
+// ({"method", "target", "headers": [[name, value], ...], "body", "matched", "connection"}) to the
+// record file; exits on SIGTERM, SIGINT or end of stdin (so give it a pipe). The exit status is 0
+// when every request matched a route and every required route was called; otherwise each
+// problem goes to standard error and the status is 1.
 
 #include <tix_test/fake_server.hpp>
 
@@ -75,8 +77,13 @@ void load_routes(tix_test::FakeServer& server, const std::string& file) {
       for (const auto& a : r.at("answers")) {
         answers.push_back(parse_answer(a));
       }
-      server.on(r.at("method").get<std::string>(), r.at("path").get<std::string>(),
-                std::move(answers));
+      auto method = r.at("method").get<std::string>();
+      auto path = r.at("path").get<std::string>();
+      if (r.value("optional", false)) {
+        server.allow(std::move(method), std::move(path), std::move(answers));
+      } else {
+        server.on(std::move(method), std::move(path), std::move(answers));
+      }
     }
   } catch (const std::exception& e) {
     usage(file + ": " + e.what());
@@ -145,5 +152,9 @@ int main(int argc, char** argv) {
 
   int sig = 0;
   sigwait(&stop_signals, &sig);
-  return 0;
+  const auto problems = server.take_problems();
+  for (const auto& problem : problems) {
+    std::cerr << "fake_youtrack: " << problem << "\n";
+  }
+  return problems.empty() ? 0 : 1;
 }

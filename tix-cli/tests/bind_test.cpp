@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -86,10 +88,43 @@ Row tool_row() {
   return group("tool", "Tools", {leaf<ShowArgs>("show", "Show", run_show)}, "show");
 }
 
+// shelf [NAME] [--json] | shelf show ID: own arguments or a subcommand, never both.
+struct ShelfArgs {
+  std::optional<std::string> name;
+  bool json = false;
+  friend bool operator==(const ShelfArgs&, const ShelfArgs&) = default;
+};
+void run_shelf(const ShelfArgs&, commands::Context& context) {
+  context.out << "shelf";
+}
+Row shelf_row() {
+  return group_with_args(leaf<ShelfArgs>("shelf", "Shelves", run_shelf)
+                             .arg(positional(&ShelfArgs::name, "NAME", "A shelf"))
+                             .arg(flag(&ShelfArgs::json, "json", "As JSON")),
+                         {leaf<ShowArgs>("show", "Show", run_show)
+                              .arg(positional(&ShowArgs::id, "ID", "").required_())});
+}
+
+// lend --user U | --group G: one of the two, never both.
+struct LendArgs {
+  std::optional<std::string> user;
+  std::optional<std::string> group;
+  friend bool operator==(const LendArgs&, const LendArgs&) = default;
+};
+Row lend_row() {
+  return leaf<LendArgs>("lend", "Lend", [](const LendArgs&, commands::Context&) {})
+      .arg(option(&LendArgs::user, "user", "USER", "")
+               .required_unless(&LendArgs::group)
+               .conflicts_with(&LendArgs::group))
+      .arg(option(&LendArgs::group, "group", "GROUP", ""));
+}
+
 Command test_root() {
   Command root = tix_command();
   root.subcommand(art_row().grammar);
   root.subcommand(tool_row().grammar);
+  root.subcommand(shelf_row().grammar);
+  root.subcommand(lend_row().grammar);
   check_grammar(root);
   return root;
 }
@@ -112,7 +147,11 @@ Commands read(const std::vector<std::string>& args, Cli* cli = nullptr) {
     cli->quiet = m.flag("quiet");
     cli->dry_run = m.flag("dry_run");
   }
-  const Row row = m.subcommand_name() == "art" ? art_row() : tool_row();
+  const std::string& name = m.subcommand_name();
+  const Row row = name == "art"     ? art_row()
+                  : name == "shelf" ? shelf_row()
+                  : name == "lend"  ? lend_row()
+                                    : tool_row();
   return row.read(m.subcommand());
 }
 
@@ -261,6 +300,80 @@ TEST(Rows, CompletionsOfferAliasesAndLeadThemToTheirCommand) {
   }
   EXPECT_THAT(generate_completions(Shell::Bash, root, "tix"),
               HasSubstr("gild)\n                        cmd=\"tix__art__paint\""));
+}
+
+// What a command line chose, or how the parser ended it.
+std::string outcome(const std::vector<std::string>& args) {
+  try {
+    const Commands c = read(args);
+    std::string out = fmt::format("{}", fmt::join(c.path, " "));
+    if (const auto* a = c.args<ShelfArgs>()) {
+      out += fmt::format(" name={} json={}", a->name.value_or("-"), a->json);
+    } else if (const auto* a = c.args<ShowArgs>()) {
+      out += " id=" + a->id;
+    } else if (const auto* a = c.args<LendArgs>()) {
+      out += fmt::format(" user={} group={}", a->user.value_or("-"), a->group.value_or("-"));
+    }
+    return out;
+  } catch (const ParseExit& e) {
+    return fmt::format("status {}: {}", e.status(), e.text());
+  }
+}
+
+struct FormCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string want;  // the start of outcome()
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ArgsOrSubcommand : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(ArgsOrSubcommand, ReadsOneFormOnly) {
+  fake_env().clear();
+  EXPECT_THAT(outcome(GetParam().args), ::testing::StartsWith(GetParam().want));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ArgsOrSubcommand,
+    ::testing::Values(
+        FormCase{"alone_runs_its_own_leaf", {"shelf"}, "shelf name=- json=false"},
+        FormCase{"own_positional", {"shelf", "A", "--json"}, "shelf name=A json=true"},
+        FormCase{"first_word_names_the_subcommand", {"shelf", "show", "7"}, "shelf show id=7"},
+        FormCase{"own_flag_first_makes_the_word_a_value",
+                 {"shelf", "--json", "show"},
+                 "shelf name=show json=true"},
+        FormCase{"no_subcommand_after_an_own_positional",
+                 {"shelf", "A", "show"},
+                 "status 2: error: unexpected argument 'show' found"},
+        FormCase{"a_global_option_keeps_the_subcommand",
+                 {"shelf", "--quiet", "show", "7"},
+                 "shelf show id=7"},
+        FormCase{"required_unless_other_is_given", {"lend", "--group", "g"}, "lend user=- group=g"},
+        FormCase{"required_unless_given_itself", {"lend", "--user", "u"}, "lend user=u group=-"},
+        FormCase{"required_unless_neither",
+                 {"lend"},
+                 "status 2: error: the following required arguments were not provided:\n  --user "
+                 "<USER>"},
+        FormCase{"required_unless_both_conflict",
+                 {"lend", "--group", "g", "--user", "u"},
+                 "status 2: error: the argument '--user <USER>' cannot be used with '--group "
+                 "<GROUP>'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Rows, ArgsOrSubcommandShowsBothUsageLines) {
+  const Command root = test_root();
+  EXPECT_THAT(render_help(root, {"tix", "shelf"}, false),
+              HasSubstr("Usage: tix shelf [OPTIONS] [NAME]\n       tix shelf <COMMAND>\n"));
+}
+
+TEST(Rows, RequiredUnlessNamesAKnownArgument) {
+  Command root("tix", "");
+  root.arg(Arg::option("a", "a", "A", "").required_unless_({"nope"}));
+  EXPECT_THROW(check_grammar(root), common::Error);
 }
 
 TEST(Rows, AliasesAreCheckedLikeNames) {

@@ -100,6 +100,9 @@ TEST_F(Listing, ReadsEveryPageAndCountsTheRows) {
   }
   server().on("GET", "/api/issues",
               {Answer::json(200, issues_json(first)), Answer::json(200, issues_json({"P-101"}))});
+  for (int i = 1; i <= 101; ++i) {
+    server().on("GET", fmt::format("/api/issues/P-{}/sprints", i), Answer::json(200, "[]"));
+  }
   const Outcome o = tix({"list"});
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_THAT(searches(), ElementsAre("%23Unresolved%20for%3Ame&$top=100&$skip=0",

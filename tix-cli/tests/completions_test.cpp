@@ -110,13 +110,17 @@ TEST(ZshCompletions, Loads) {
 
 TEST(Completions, EveryShellNamesEveryCommand) {
   const Command root = tix_command();
+  // `list` alone, so that its hidden --all is not confused with another command's visible one.
+  Command list_only = root;
+  list_only.subcommands = {*root.find_subcommand("list")};
   for (Shell shell : {Shell::Bash, Shell::Elvish, Shell::Fish, Shell::PowerShell, Shell::Zsh}) {
     const std::string script = generate_completions(shell, root, "tix");
     for (const auto& c : root.subcommands) {
       EXPECT_THAT(script, HasSubstr(c.name)) << static_cast<int>(shell);
     }
-    EXPECT_THAT(script, HasSubstr("--group-by"));
-    EXPECT_THAT(script, ::testing::Not(HasSubstr("--all")));
+    const std::string list_script = generate_completions(shell, list_only, "tix");
+    EXPECT_THAT(list_script, HasSubstr("--group-by"));
+    EXPECT_THAT(list_script, ::testing::Not(HasSubstr("--all")));
   }
 }
 

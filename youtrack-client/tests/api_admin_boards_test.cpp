@@ -15,42 +15,43 @@ constexpr std::string_view k_boards = "GET /api/agiles?fields=id,name&$top=100&$
 class BoardTest : public AdminTest {
  protected:
   BoardTest() {
-    server.on(
+    server.allow(
         "GET", "/api/agiles",
         Answer::json(
             200,
             R"([{"id":"b1","name":"B"},{"id":"b2","name":"Twin"},{"id":"b3","name":"Twin"}])"));
-    server.on(
+    server.allow(
         "GET", "/api/agiles/b1",
         Answer::json(200, R"({"id":"b1","name":"B","projects":[{"id":"stale","shortName":"X"}],
                   "columnSettings":{"id":"cs","columns":[{"id":"c1","presentation":"Todo"},
                   {"id":"c2","presentation":"Doing"},{"id":"c3","presentation":"Done"}]}})"));
-    server.on("GET", "/api/agiles/b1/projects",
-              Answer::json(200, Json::array({project_json("0-1", "PROJ")}).dump()));
-    server.on("GET", "/api/agiles/b1/sprints",
-              Answer::json(200, R"([{"id":"s1","name":"Sprint 1","isCurrent":true}])"));
-    server.on("GET", "/api/admin/projects",
-              Answer::json(200, Json::array({project_json("0-1", "PROJ", "Alpha"),
-                                             project_json("0-2", "Alpha", "Beta"),
-                                             project_json("0-3", "A", "Shared"),
-                                             project_json("0-4", "B", "Shared")})
-                                    .dump()));
-    server.on("GET", "/api/admin/customFieldSettings/customFields",
-              Answer::json(200, R"([{"id":"f1","name":"State","fieldType":{"id":"state[1]"}},
+    server.allow("GET", "/api/agiles/b1/projects",
+                 Answer::json(200, Json::array({project_json("0-1", "PROJ")}).dump()));
+    server.allow("GET", "/api/agiles/b1/sprints",
+                 Answer::json(200, R"([{"id":"s1","name":"Sprint 1","isCurrent":true}])"));
+    server.allow("GET", "/api/admin/projects",
+                 Answer::json(200, Json::array({project_json("0-1", "PROJ", "Alpha"),
+                                                project_json("0-2", "Alpha", "Beta"),
+                                                project_json("0-3", "A", "Shared"),
+                                                project_json("0-4", "B", "Shared")})
+                                       .dump()));
+    server.allow("GET", "/api/admin/customFieldSettings/customFields",
+                 Answer::json(200, R"([{"id":"f1","name":"State","fieldType":{"id":"state[1]"}},
                                     {"id":"f2","name":"Estimation","fieldType":{"id":"period"}},
                                     {"id":"f3","name":"Twin","fieldType":{"id":"enum[1]"}},
                                     {"id":"f4","name":"Twin","fieldType":{"id":"user[1]"}}])"));
-    server.on(
+    server.allow(
         "GET", "/api/savedQueries",
         Answer::json(
             200,
             R"([{"id":"q1","name":"Backlog"},{"id":"q2","name":"Twin"},{"id":"q3","name":"Twin"}])"));
-    server.on(
+    server.allow(
         "GET", "/api/groups",
         Answer::json(
             200, R"([{"id":"g1","name":"devs","$type":"UserGroup"},{"id":"g2","name":"leads"}])"));
-    serve_user("ann", "1-1");
-    serve_me("me", "1-0");
+    serve_user("ann", "1-1", Need::Allowed);
+    server.allow("GET", "/api/users/ghost", Answer::json(404, "{}"));
+    serve_me("me", "1-0", Need::Allowed);
   }
 };
 
@@ -181,7 +182,6 @@ class RefusedBoardPlanTest : public BoardTest,
 
 TEST_P(RefusedBoardPlanTest, RefusedWithoutWriting) {
   const auto& c = GetParam();
-  server.on("GET", "/api/users/ghost", Answer::json(404, "{}"));
   EXPECT_EQ(api_error_of([&] {
               plan_create_board(
                   client, c.board, c.projects,

@@ -238,13 +238,13 @@ TEST_P(PlanAttachTest, ResolvesEverythingBeforeWriting) {
   const auto& c = GetParam();
   serve_projects();
   server.on("GET", std::string(k_attached), Answer::json(200, c.attached));
-  server.on("GET", std::string(k_prototypes), Answer::json(200, c.prototypes));
-  server.on("GET", std::string(k_instances), Answer::json(200, c.instances));
-  server.on("GET", std::string(k_enum_bundles),
-            Answer::json(200, R"([{"id":"bu1","name":"Colors","$type":"EnumBundle"},
-                                  {"id":"bu2","name":"bu1","$type":"EnumBundle"},
-                                  {"id":"bu3","name":"Twin","$type":"EnumBundle"},
-                                  {"id":"bu4","name":"Twin","$type":"EnumBundle"}])"));
+  server.allow("GET", std::string(k_prototypes), Answer::json(200, c.prototypes));
+  server.allow("GET", std::string(k_instances), Answer::json(200, c.instances));
+  server.allow("GET", std::string(k_enum_bundles),
+               Answer::json(200, R"([{"id":"bu1","name":"Colors","$type":"EnumBundle"},
+                                     {"id":"bu2","name":"bu1","$type":"EnumBundle"},
+                                     {"id":"bu3","name":"Twin","$type":"EnumBundle"},
+                                     {"id":"bu4","name":"Twin","$type":"EnumBundle"}])"));
   auto plan_it = [&] {
     return plan_attach_project_custom_field(client, "PROJ", "Prio", c.bundle, c.create_type, true);
   };

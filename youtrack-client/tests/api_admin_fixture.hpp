@@ -33,17 +33,33 @@ inline std::string denied(std::string_view action, std::string_view permission) 
 
 class AdminTest : public ApiTest {
  protected:
+  // A test's own routes must be called; a fixture's canned instance may go partly unread.
+  enum class Need { Called, Allowed };
+
+  static Json default_projects() {
+    return Json::array({project_json("0-1", "PROJ"), project_json("0-2", "OTHER")});
+  }
   // The project list: P1 "PROJ" and P2 "OTHER" unless given.
-  void serve_projects(Json projects = Json::array({project_json("0-1", "PROJ"),
-                                                   project_json("0-2", "OTHER")})) {
-    server.on("GET", "/api/admin/projects", Answer::json(200, projects.dump()));
+  void serve_projects(Json projects = default_projects(), Need need = Need::Called) {
+    serve(need, "GET", "/api/admin/projects", Answer::json(200, projects.dump()));
   }
-  void serve_user(std::string_view login, std::string_view id) {
-    server.on("GET", fmt::format("/api/users/{}", login),
-              Answer::json(200, user_json(id, login).dump()));
+  void serve_user(std::string_view login, std::string_view id, Need need = Need::Called) {
+    serve(need, "GET", fmt::format("/api/users/{}", login),
+          Answer::json(200, user_json(id, login).dump()));
   }
-  void serve_me(std::string_view login = "me", std::string_view id = "1-0") {
-    server.on("GET", "/api/users/me", Answer::json(200, user_json(id, login).dump()));
+  void serve_me(std::string_view login = "me", std::string_view id = "1-0",
+                Need need = Need::Called) {
+    serve(need, "GET", "/api/users/me", Answer::json(200, user_json(id, login).dump()));
+  }
+  void serve(Need need, std::string method, std::string path, std::vector<Answer> answers) {
+    if (need == Need::Called) {
+      server.on(std::move(method), std::move(path), std::move(answers));
+    } else {
+      server.allow(std::move(method), std::move(path), std::move(answers));
+    }
+  }
+  void serve(Need need, std::string method, std::string path, Answer answer) {
+    serve(need, std::move(method), std::move(path), std::vector<Answer>{std::move(answer)});
   }
   // Bodies of every request to that method and path, parsed, in order.
   std::vector<Json> bodies(std::string_view method, std::string_view path) const {

@@ -32,15 +32,8 @@ void roles(Server& s) {
 void assignments(Server& s, std::string list) {
   s.on("GET", "/api/assignedRoles", Answer::json(200, std::move(list)));
 }
-void board(Server& s) {
+void boards(Server& s) {
   s.on("GET", "/api/agiles", Answer::json(200, R"([{"id":"b1","name":"B"}])"));
-  s.on(
-      "GET", "/api/agiles/b1",
-      Answer::json(
-          200,
-          R"({"id":"b1","name":"B","columnSettings":{"id":"cs","columns":[{"id":"c1","presentation":"Doing"}]}})"));
-  s.on("GET", "/api/agiles/b1/projects", Answer::json(200, "[]"));
-  s.on("GET", "/api/agiles/b1/sprints", Answer::json(200, "[]"));
 }
 
 AttachFieldPlan attach_plan(std::optional<std::string> create_type) {
@@ -200,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        "GET", "/api/admin/projects/0-1/team/ownUsers",
                        [](const auto& c) { project_team_by_id(c, "0-1", "PROJ"); }, "", ""},
-        PermissionCase{"Roles", projects, "GET", "/api/roles",
+        PermissionCase{"Roles", k_none, "GET", "/api/roles",
                        [](const auto& c) { resolve_role(c, "Developer"); }, "", ""},
         PermissionCase{"Prototypes", k_none, "GET", "/api/admin/customFieldSettings/customFields",
                        [](const auto& c) { list_custom_field_prototypes(c); }, "", ""},
@@ -209,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         PermissionCase{"Boards", k_none, "GET", "/api/agiles",
                        [](const auto& c) { list_boards(c); }, "", ""},
         PermissionCase{
-            "CreateSprint", board, "POST", "/api/agiles/b1/sprints",
+            "CreateSprint", boards, "POST", "/api/agiles/b1/sprints",
             [](const auto& c) { create_sprint(c, "B", "S1", std::nullopt, std::nullopt); }, "",
             ""}),
     [](const auto& info) { return info.param.name; });

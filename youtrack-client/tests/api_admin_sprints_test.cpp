@@ -41,16 +41,17 @@ constexpr std::string_view k_sprint_answer =
 class SprintTest : public AdminTest {
  protected:
   SprintTest() {
-    server.on("GET", "/api/agiles", Answer::json(200, R"([{"id":"b 1","name":"B"}])"));
-    server.on(
+    server.allow("GET", "/api/agiles", Answer::json(200, R"([{"id":"b 1","name":"B"}])"));
+    server.allow(
         "GET", "/api/agiles/b%201/sprints",
         Answer::json(
             200,
             R"([{"id":"s1","name":"Sprint 1"},{"id":"s2","name":"Twin"},{"id":"s3","name":"Twin"}])"));
-    server.on("POST", "/api/agiles/b%201/sprints", Answer::json(200, std::string(k_sprint_answer)));
-    server.on("POST", "/api/agiles/b%201/sprints/s2",
-              Answer::json(200, std::string(k_sprint_answer)));
-    server.on("POST", "/api/commands", Answer::json(200, "{}"));
+    server.allow("POST", "/api/agiles/b%201/sprints",
+                 Answer::json(200, std::string(k_sprint_answer)));
+    server.allow("POST", "/api/agiles/b%201/sprints/s2",
+                 Answer::json(200, std::string(k_sprint_answer)));
+    server.allow("POST", "/api/commands", Answer::json(200, "{}"));
   }
 };
 

@@ -18,24 +18,25 @@ constexpr std::string_view k_users = "/api/admin/projects/0-1/team/users";
 class TeamTest : public AdminTest {
  protected:
   TeamTest() {
-    serve_projects();
-    serve_user("ann", "1-1");
-    server.on("GET", "/api/groups",
-              Answer::json(200, R"([{"id":"g1","name":"devs","$type":"UserGroup"},
+    serve_projects(default_projects(), Need::Allowed);
+    serve_user("ann", "1-1", Need::Allowed);
+    server.allow("GET", "/api/groups",
+                 Answer::json(200, R"([{"id":"g1","name":"devs","$type":"UserGroup"},
                                     {"id":"g2","name":"ops","$type":""},
                                     {"id":"g3","name":"twin","$type":"UserGroup"},
                                     {"id":"g4","name":"twin","$type":"UserGroup"}])"));
-    server.on("GET", std::string(k_team), Answer::json(200, R"({"id":"t","name":"PROJ Team"})"));
-    server.on("POST", std::string(k_team), Answer::json(200, R"({"id":"t"})"));
-    server.on("GET", std::string(k_users), Answer::json(200, "[]"));
+    server.allow("GET", "/api/users/ghost", Answer::json(404, "{}"));
+    server.allow("GET", std::string(k_team), Answer::json(200, R"({"id":"t","name":"PROJ Team"})"));
+    server.allow("POST", std::string(k_team), Answer::json(200, R"({"id":"t"})"));
+    server.allow("GET", std::string(k_users), Answer::json(200, "[]"));
   }
   // Direct users and groups before the change, then as read back.
   void serve_members(std::string own_before, std::string own_after, std::string groups_before,
-                     std::string groups_after) {
-    server.on("GET", std::string(k_own),
-              {Answer::json(200, std::move(own_before)), Answer::json(200, std::move(own_after))});
-    server.on(
-        "GET", std::string(k_groups),
+                     std::string groups_after, Need need = Need::Called) {
+    serve(need, "GET", std::string(k_own),
+          {Answer::json(200, std::move(own_before)), Answer::json(200, std::move(own_after))});
+    serve(
+        need, "GET", std::string(k_groups),
         {Answer::json(200, std::move(groups_before)), Answer::json(200, std::move(groups_after))});
   }
 };
@@ -144,7 +145,7 @@ class TeamRefusalTest : public TeamTest, public ::testing::WithParamInterface<Re
 
 TEST_P(TeamRefusalTest, NothingIsPosted) {
   const auto& c = GetParam();
-  serve_members(c.own, c.own, c.groups, c.groups);
+  serve_members(c.own, c.own, c.groups, c.groups, Need::Allowed);
   auto error = api_error_of([&] {
     c.add ? add_project_team_member(client, "PROJ", c.member)
           : remove_project_team_member(client, "PROJ", c.member);
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(TeamTest, NonJsonAnswerToThePostIsADecodeErrorWithoutReadBack) {
-  serve_members("[]", "[]", "[]", "[]");
+  server.on("GET", std::string(k_own), Answer::json(200, "[]"));
   server.on("POST", std::string(k_team), Answer::text(200, "ok"));
   auto error =
       api_error_of([&] { add_project_team_member(client, "PROJ", TeamMember::user("ann")); });
@@ -191,6 +192,35 @@ TEST_F(TeamTest, HolderOfAUserAndOfAGroup) {
   EXPECT_EQ(group, (models::RoleHolder{"g1", "UserGroup", "devs", "", ""}));
   EXPECT_EQ(group_ref(models::UserGroup{"g2", "ops", "", "r"}).dump(), R"({"id":"g2"})");
 }
+
+struct LookupCase {
+  std::string name;
+  Answer answer;
+  ApiErrorKind kind;
+  std::string message;  // the start of it
+};
+
+class UserLookupTest : public AdminTest, public ::testing::WithParamInterface<LookupCase> {};
+
+// Only YouTrack's 404 means the user does not exist; every other failure keeps its own cause.
+TEST_P(UserLookupTest, OnlyA404ReadsAsNotFound) {
+  server.on("GET", "/api/users/ghost", GetParam().answer);
+  auto error = api_error_of([&] { resolve_holder(client, TeamMember::user("ghost")); });
+  EXPECT_EQ(error.kind(), GetParam().kind);
+  EXPECT_THAT(error.message(), ::testing::StartsWith(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UserLookupTest,
+    ::testing::Values(LookupCase{"NotFound", Answer::json(404, R"({"error":"Not Found"})"),
+                                 ApiErrorKind::Invalid, "user 'ghost' not found"},
+                      LookupCase{"Unauthorised", Answer::json(401, R"({"error":"Unauthorized"})"),
+                                 ApiErrorKind::Client, "HTTP 401 from "},
+                      LookupCase{"Forbidden", Answer::json(403, R"({"error":"Forbidden"})"),
+                                 ApiErrorKind::Client, "HTTP 403 from "},
+                      LookupCase{"Undecodable", Answer::text(200, "<html>"), ApiErrorKind::Client,
+                                 "decode response from "}),
+    [](const auto& info) { return info.param.name; });
 
 // Roles.
 
@@ -211,11 +241,12 @@ std::string assignment(std::string id, std::string role_id, std::string role_nam
 class RoleTest : public TeamTest {
  protected:
   RoleTest() {
-    server.on("GET", "/api/roles",
-              Answer::json(200, R"([{"id":"r1","name":"Developer"},{"id":"r2","name":"Admin"}])"));
-    server.on("POST", std::string(k_assigned),
-              Answer::json(200, assignment("new", "r1", "Developer", "1-1", "0-1")));
-    server.on("DELETE", "/api/assignedRoles/a2", Answer::json(200, ""));
+    server.allow(
+        "GET", "/api/roles",
+        Answer::json(200, R"([{"id":"r1","name":"Developer"},{"id":"r2","name":"Admin"}])"));
+    server.allow("POST", std::string(k_assigned),
+                 Answer::json(200, assignment("new", "r1", "Developer", "1-1", "0-1")));
+    server.allow("DELETE", "/api/assignedRoles/a2", Answer::json(200, ""));
   }
   std::vector<std::string> deletes() const {
     std::vector<std::string> out;

@@ -70,20 +70,20 @@ constexpr std::string_view k_two =
 class VcsTest : public AdminTest {
  protected:
   VcsTest() {
-    serve_projects();
-    server.on(
+    serve_projects(default_projects(), Need::Allowed);
+    server.allow(
         "GET", "/api/admin/vcsServers",
         Answer::json(
             200,
             R"([{"id":"s0","url":"https://other"},{"id":"s1","url":"https://git.example/"}])"));
   }
-  void serve_current(std::string processors) {
-    server.on("GET", std::string(k_project),
-              Answer::json(200, project_with(std::move(processors))));
+  void serve_current(std::string processors, Need need = Need::Called) {
+    serve(need, "GET", std::string(k_project),
+          Answer::json(200, project_with(std::move(processors))));
   }
-  void answer_post(std::string processors) {
-    server.on("POST", std::string(k_settings),
-              Answer::json(200, fmt::format(R"({{"processors":{}}})", processors)));
+  void answer_post(std::string processors, Need need = Need::Called) {
+    serve(need, "POST", std::string(k_settings),
+          Answer::json(200, fmt::format(R"({{"processors":{}}})", processors)));
   }
   Json posted() const { return body_of(only("POST", k_settings)); }
 };
@@ -137,8 +137,8 @@ class CreateVcsRefusalTest : public VcsTest,
 
 TEST_P(CreateVcsRefusalTest, Refused) {
   const auto& c = GetParam();
-  serve_current(R"([{"id":"v1"}])");
-  answer_post(c.answered);
+  serve_current(R"([{"id":"v1"}])", Need::Allowed);
+  answer_post(c.answered, Need::Allowed);
   EXPECT_EQ(api_error_of([&] {
               create_project_vcs_processor(client, "PROJ", c.server_url, c.path, std::nullopt,
                                            true);

@@ -20,15 +20,23 @@ constexpr std::string_view k_fields =
 
 class TypeRetryTest : public ApiTest {
  protected:
-  void project_with(std::string_view type, std::string_view name = "State") {
-    server.on(
-        "GET", std::string(k_projects),
-        Answer::json(200, R"([{"id":"0-1","shortName":"OTHER"},{"id":"0-7","shortName":"PROJ"}])"));
-    server.on("GET", std::string(k_fields),
-              Answer::json(200, Json::array({Json{{"$type", "UserProjectCustomField"},
-                                                  {"field", {{"name", "Assignee"}}}},
-                                             Json{{"$type", type}, {"field", {{"name", name}}}}})
-                                    .dump()));
+  // The project list and the project's fields; a test whose first answer ends the write may
+  // leave them unread (`required` false).
+  void project_with(std::string_view type, std::string_view name = "State", bool required = true) {
+    auto projects =
+        Answer::json(200, R"([{"id":"0-1","shortName":"OTHER"},{"id":"0-7","shortName":"PROJ"}])");
+    auto fields = Answer::json(
+        200,
+        Json::array({Json{{"$type", "UserProjectCustomField"}, {"field", {{"name", "Assignee"}}}},
+                     Json{{"$type", type}, {"field", {{"name", name}}}}})
+            .dump());
+    if (required) {
+      server.on("GET", std::string(k_projects), std::move(projects));
+      server.on("GET", std::string(k_fields), std::move(fields));
+    } else {
+      server.allow("GET", std::string(k_projects), std::move(projects));
+      server.allow("GET", std::string(k_fields), std::move(fields));
+    }
   }
   std::vector<std::string> posted_types() const {
     std::vector<std::string> types;
@@ -81,7 +89,7 @@ TEST_P(TypeRetryRefusalTest, FirstErrorStandsAndNoSecondPost) {
   auto path =
       fmt::format("/api/issues/{}?fields=idReadable,customFields(name,value(name))", c.issue_id);
   server.on("POST", path, {Answer::json(c.first_status, "first"), Answer::json(200, "{}")});
-  project_with(c.field_type, c.field_name);
+  project_with(c.field_type, c.field_name, false);
   auto error = api_error_of([&] { update_state(client, c.issue_id, "Done"); });
   EXPECT_EQ(error.http_status(), c.first_status);
   EXPECT_THAT(error.message(), ::testing::EndsWith(": first"));

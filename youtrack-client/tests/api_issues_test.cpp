@@ -30,9 +30,10 @@ struct CreateCase {
 class CreateIssueTest : public ApiTest, public ::testing::WithParamInterface<CreateCase> {};
 
 TEST_P(CreateIssueTest, SendsTrimmedFieldsOrRefuses) {
-  server.on("GET", std::string(k_projects),
-            Answer::json(200, R"([{"id":"0-3","shortName":"PROJ"}])"));
-  server.on("POST", "/api/issues", Answer::json(200, R"({"idReadable":"PROJ-9","summary":"s"})"));
+  server.allow("GET", std::string(k_projects),
+               Answer::json(200, R"([{"id":"0-3","shortName":"PROJ"}])"));
+  server.allow("POST", "/api/issues",
+               Answer::json(200, R"({"idReadable":"PROJ-9","summary":"s"})"));
   const auto& c = GetParam();
   if (c.body.empty()) {
     auto error = api_error_of([&] { create_issue(client, c.request); });
@@ -225,10 +226,10 @@ TEST_P(ActivityTest, StopsAtLimitOrShortPage) {
     filter = "&categories=" + fmt::format("{}", fmt::join(GetParam().categories, "%2C"));
   }
   for (int p = 0; p < 4; ++p) {
-    server.on("GET", fmt::format("{}{}&start=5&end=9&$top=100&$skip={}", base, filter, p * 100),
-              Answer::json(200, array_of(100, [&](std::size_t i) {
-                             return Json{{"id", fmt::format("a{}", p * 100 + i)}};
-                           })));
+    server.allow("GET", fmt::format("{}{}&start=5&end=9&$top=100&$skip={}", base, filter, p * 100),
+                 Answer::json(200, array_of(100, [&](std::size_t i) {
+                                return Json{{"id", fmt::format("a{}", p * 100 + i)}};
+                              })));
   }
   auto all = list_issue_activities(client, "P-1", GetParam().categories, 5, 9, GetParam().limit);
   EXPECT_EQ(all.size(), GetParam().returned);

@@ -112,7 +112,9 @@ TEST_F(LinkTest, DeleteOfUnlinkedTargetIsRefused) {
   EXPECT_TRUE(server.requests_to("DELETE", "/api/issues/P-1/links/87-0s/issues/2-70").empty());
 }
 
-TEST_F(LinkTest, LinkTypesArePaged) {
+class LinkTypeTest : public ApiTest {};
+
+TEST_F(LinkTypeTest, LinkTypesArePaged) {
   server.on("GET",
             "/api/issueLinkTypes?fields=name,localizedName,sourceToTarget,targetToSource,directed&"
             "$top=100&$skip=0",

@@ -109,9 +109,9 @@ struct SyncCase {
 class DailySyncTest : public ApiTest, public ::testing::WithParamInterface<SyncCase> {};
 
 TEST_P(DailySyncTest, StepsInOrderUntilOneFails) {
-  server.on("POST", "/api/issues/P-1/timeTracking/workItems", Answer::json(200, "{}"));
-  server.on("POST", "/api/issues/P-1/comments", Answer::json(GetParam().comment_status, "c"));
-  server.on("POST", "/api/issues/P-1", Answer::json(200, "{}"));
+  server.allow("POST", "/api/issues/P-1/timeTracking/workItems", Answer::json(200, "{}"));
+  server.allow("POST", "/api/issues/P-1/comments", Answer::json(GetParam().comment_status, "c"));
+  server.allow("POST", "/api/issues/P-1", Answer::json(200, "{}"));
   auto outcome = daily_sync(client, "P-1", GetParam().request);
   EXPECT_EQ(outcome.completed, GetParam().completed);
   if (GetParam().error.empty()) {

@@ -15,11 +15,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+using common::CancellationScope;
+using common::CancellationToken;
 using nlohmann::ordered_json;
 using tix_test::Answer;
 using tix_test::FakeServer;
-using common::CancellationScope;
-using common::CancellationToken;
 using youtrack_client::client::Client;
 using youtrack_client::client::ClientError;
 using youtrack_client::client::ClientErrorKind;
@@ -423,8 +423,6 @@ class ClientBadToken : public ClientTest, public testing::WithParamInterface<std
 
 TEST_P(ClientBadToken, NeverReachesTheServerAndGetStillCountsItsAttempts) {
   Client bad(server.base_url(), GetParam());
-  server.on("GET", "/api/x", Answer::json(200, "{}"));
-  server.on("POST", "/api/x", Answer::json(200, "{}"));
 
   auto get = client_error([&] { bad.get_json<ordered_json>("/api/x"); });
   auto post = client_error([&] { bad.post_ignore("/api/x", {{"a", 1}}); });
@@ -479,9 +477,6 @@ class ClientRedirectElsewhere : public ClientTest, public testing::WithParamInte
 TEST_P(ClientRedirectElsewhere, ToAnotherPortDropsTheToken) {
   FakeServer other;
   other.on("GET", "/landing", Answer::json(200, "{}"));
-  other.on("POST", "/landing", Answer::json(200, "{}"));
-  other.on("GET", "/next", redirect(GetParam(), server.base_url() + "/back"));
-  server.on("GET", "/back", Answer::json(200, "{}"));
   server.on("GET", "/api/x", redirect(GetParam(), other.base_url() + "/landing"));
   server.on("POST", "/api/x", redirect(GetParam(), other.base_url() + "/next"));
 
@@ -493,8 +488,11 @@ TEST_P(ClientRedirectElsewhere, ToAnotherPortDropsTheToken) {
 
   // Once dropped, the token stays dropped, also back at the first origin.
   if (GetParam() == 307 || GetParam() == 308) {
-    EXPECT_THROW(client.post_ignore("/api/x", {{"a", 1}}), ClientError);  // no POST /next route
+    other.on("POST", "/next", Answer::json(404, "{}"));  // still a POST, so it fails here
+    EXPECT_THROW(client.post_ignore("/api/x", {{"a", 1}}), ClientError);
   } else {
+    other.on("GET", "/next", redirect(GetParam(), server.base_url() + "/back"));
+    server.on("GET", "/back", Answer::json(200, "{}"));
     client.post_ignore("/api/x", {{"a", 1}});
     auto back = server.requests_to("GET", "/back");
     ASSERT_EQ(back.size(), 1u);
@@ -593,7 +591,6 @@ INSTANTIATE_TEST_SUITE_P(Moments, ClientCancellation,
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(ClientTest, AlreadyCancelledTokenSendsNothing) {
-  server.on("POST", "/api/x", Answer::json(200, "{}"));
   CancellationToken token;
   token.cancel();
   CancellationScope scope(token);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -108,9 +109,10 @@ TEST(FakeServer, UnmatchedRequestsGet404AndUnusedRoutesAreListed) {
   FakeServer server;
   server.on("POST", "/api/commands", Answer::json(200, "{}"));
   server.on("GET", "/api/users/me", Answer::json(200, "{}"));
+  server.allow("GET", "/api/optional", Answer::json(200, "{}"));
   Connection conn(server.port());
 
-  auto reply = conn.send(http::verb::post, "/api/nothing", R"({"a":1})");
+  auto reply = conn.send(http::verb::post, "/api/nothing?x=1", R"({"a":1})");
   auto wrong_method = conn.send(http::verb::get, "/api/commands");
   auto used = conn.send(http::verb::get, "/api/users/me");
 
@@ -124,9 +126,58 @@ TEST(FakeServer, UnmatchedRequestsGet404AndUnusedRoutesAreListed) {
   EXPECT_EQ(recorded[0].body, R"({"a":1})");
   EXPECT_FALSE(recorded[1].matched);
   EXPECT_TRUE(recorded[2].matched);
-  EXPECT_THAT(server.unused_routes(), testing::ElementsAre("POST /api/commands"));
+  EXPECT_THAT(server.unused_routes(),
+              testing::ElementsAre("POST /api/commands", "GET /api/optional"));
   server.clear_requests();
   EXPECT_TRUE(server.requests().empty());
+
+  // Clearing the record keeps the problems; taking them hands them over once.
+  const auto expected = testing::ElementsAre("unmatched request: POST /api/nothing?x=1",
+                                             "unmatched request: GET /api/commands",
+                                             "route never called: POST /api/commands");
+  EXPECT_THAT(server.problems(), expected);
+  EXPECT_THAT(server.take_problems(), expected);
+  EXPECT_THAT(server.problems(), testing::IsEmpty());
+}
+
+TEST(FakeServer, ReplacingARouteMakesItRequiredOrOptionalAnew) {
+  FakeServer server;
+  server.on("GET", "/required-then-optional", Answer::json(200, "1"));
+  server.allow("GET", "/required-then-optional", Answer::json(200, "2"));
+  server.allow("GET", "/optional-then-required", Answer::json(200, "3"));
+  server.on("GET", "/optional-then-required", Answer::json(200, "4"));
+  EXPECT_THAT(server.take_problems(),
+              testing::ElementsAre("route never called: GET /optional-then-required"));
+
+  // A reported route that is scripted again must be called again.
+  server.on("GET", "/optional-then-required", Answer::json(200, "5"));
+  EXPECT_THAT(server.problems(),
+              testing::ElementsAre("route never called: GET /optional-then-required"));
+  EXPECT_EQ(Connection(server.port()).send(http::verb::get, "/optional-then-required").body, "5");
+  EXPECT_THAT(server.problems(), testing::IsEmpty());
+}
+
+// What a test sees when it leaves problems behind: one failure per problem, at teardown.
+TEST(FakeServer, TeardownFailsTheTestForEachProblemLeft) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        FakeServer server;
+        server.on("GET", "/api/never", Answer::json(200, "{}"));
+      },
+      "fake server: route never called: GET /api/never");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        FakeServer server;
+        Connection(server.port()).send(http::verb::delete_, "/api/issues/1?fields=id");
+      },
+      "fake server: unmatched request: DELETE /api/issues/1?fields=id");
+  // Routes that were called, optional routes and handed-over problems fail nothing.
+  FakeServer server;
+  server.on("GET", "/a", Answer::json(200, "{}"));
+  server.allow("GET", "/b", Answer::json(200, "{}"));
+  Connection(server.port()).send(http::verb::get, "/a");
+  Connection(server.port()).send(http::verb::get, "/c");
+  EXPECT_EQ(server.take_problems().size(), 1u);
 }
 
 struct QueryCase {
@@ -138,13 +189,14 @@ class FakeServerQueryMatching : public testing::TestWithParam<QueryCase> {};
 
 TEST_P(FakeServerQueryMatching, RouteWithQueryWinsOnlyForThatExactQuery) {
   FakeServer server;
-  server.on("GET", "/api/issues", Answer::json(200, "any"));
-  server.on("GET", "/api/issues?$top=1", Answer::json(200, "exact"));
+  server.allow("GET", "/api/issues", Answer::json(200, "any"));
+  server.allow("GET", "/api/issues?$top=1", Answer::json(200, "exact"));
   Connection conn(server.port());
   auto reply = conn.send(http::verb::get, GetParam().target);
   EXPECT_EQ(reply.body, GetParam().expected_body);
-  EXPECT_EQ(server.requests_to("GET", "/api/issues").size(),
-            GetParam().expected_body == "no route" ? 0u : 1u);
+  const bool unmatched = GetParam().expected_body == "no route";
+  EXPECT_EQ(server.requests_to("GET", "/api/issues").size(), unmatched ? 0u : 1u);
+  EXPECT_EQ(server.take_problems().size(), unmatched ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FakeServerQueryMatching,
@@ -181,6 +233,8 @@ TEST(FakeServer, BrokenAnswersEndTheConnection) {
 TEST(FakeServer, RefusesARouteWithoutAnswers) {
   FakeServer server;
   EXPECT_THROW(server.on("GET", "/a", std::vector<Answer>{}), std::invalid_argument);
+  EXPECT_THROW(server.allow("GET", "/a", std::vector<Answer>{}), std::invalid_argument);
+  EXPECT_THAT(server.problems(), testing::IsEmpty());
 }
 
 // The standalone server: routes from a file, PORT on stdout, a record file, exit when stdin ends.
@@ -218,6 +272,38 @@ TEST(FakeYoutrackProcess, ServesRoutesRecordsAndExitsWhenStdinCloses) {
   EXPECT_EQ(j["target"], "/api/users/me?fields=login");
   EXPECT_EQ(j["matched"], true);
   EXPECT_EQ(j["headers"][0][0], "Host");
+}
+
+// A test driving the standalone server sees its problems in the record and the exit status.
+TEST(FakeYoutrackProcess, ExitsWithStatus1NamingUnmatchedRequestsAndUncalledRoutes) {
+  const char* build_dir = std::getenv("TIX_BUILD_DIR");
+  ASSERT_NE(build_dir, nullptr);
+  const tix_test::TempDir scratch("fake_youtrack_test");
+  const auto& dir = scratch.path();
+  auto routes = dir / "routes.json";
+  auto record = dir / "record.jsonl";
+  std::ofstream(routes) << R"([
+      {"method": "GET", "path": "/api/required", "answers": [{"status": 200}]},
+      {"method": "GET", "path": "/api/optional", "optional": true, "answers": [{"status": 200}]}])";
+
+  tix_test::Process child({std::string(build_dir) + "/fake_youtrack", "--routes", routes.string(),
+                           "--record", record.string()});
+  const std::string line = child.read_line().value_or("");
+  ASSERT_EQ(line.rfind("PORT ", 0), 0u) << line;
+  auto port = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
+  EXPECT_EQ(Connection(port).send(http::verb::get, "/api/other?x=1").status, 404u);
+
+  child.close_input();
+  const auto ended = child.wait();
+  EXPECT_FALSE(ended.timed_out);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.err,
+            "fake_youtrack: unmatched request: GET /api/other?x=1\n"
+            "fake_youtrack: route never called: GET /api/required\n");
+  std::ifstream in(record);
+  std::string first;
+  ASSERT_TRUE(std::getline(in, first));
+  EXPECT_EQ(nlohmann::ordered_json::parse(first)["matched"], false);
 }
 
 }  // namespace

@@ -54,4 +54,29 @@ Row group(std::string name, std::string about, std::vector<Row> rows,
              }};
 }
 
+Row group_with_args(Row own, std::vector<Row> rows) {
+  Command grammar = own.grammar;
+  grammar.subcommand_required = false;
+  grammar.args_conflict_with_subcommands = true;
+  for (const auto& r : rows) {
+    grammar.subcommand(r.grammar);
+  }
+  const std::string name = grammar.name;
+  auto table = std::make_shared<const std::vector<Row>>(std::move(rows));
+  auto read_own = std::move(own.read);
+  return Row{std::move(grammar), [table, name, read_own](const Matches& m) {
+               if (m.subcommand_name().empty()) {
+                 return read_own(m);
+               }
+               for (const auto& r : *table) {
+                 if (r.grammar.name == m.subcommand_name()) {
+                   Commands c = r.read(m.subcommand());
+                   c.path.insert(c.path.begin(), name);
+                   return c;
+                 }
+               }
+               common::fail("unknown subcommand '{}' of '{}'", m.subcommand_name(), name);
+             }};
+}
+
 }  // namespace tix::cli

@@ -254,8 +254,8 @@ std::string usage_body(const std::vector<const Command*>& chain, const Style& st
     names.push_back(c->name);
   }
   const Command& cmd = *chain.back();
-  std::string out = paint(fmt::format("{}", fmt::join(names, " ")), k_literal, style.color);
-  out += " [OPTIONS]";
+  const std::string path = paint(fmt::format("{}", fmt::join(names, " ")), k_literal, style.color);
+  std::string out = path + " [OPTIONS]";
   for (const auto& a : cmd.args) {
     if (a.kind != ArgKind::Positional && a.required && !a.hidden) {
       out += " " + paint("--" + a.long_name, k_literal, style.color) +
@@ -271,10 +271,14 @@ std::string usage_body(const std::vector<const Command*>& chain, const Style& st
       out += "...";
     }
   }
-  if (!cmd.subcommands.empty()) {
-    out += cmd.subcommand_required ? " <COMMAND>" : " [COMMAND]";
+  if (cmd.subcommands.empty()) {
+    return out;
   }
-  return out;
+  if (cmd.args_conflict_with_subcommands) {
+    // Either form, never both: a second usage line under the first.
+    return out + "\n" + std::string(std::string_view("Usage: ").size(), ' ') + path + " <COMMAND>";
+  }
+  return out + (cmd.subcommand_required ? " <COMMAND>" : " [COMMAND]");
 }
 
 }  // namespace

@@ -307,7 +307,7 @@ class Parser {
       m = MatchedArg{};
       m.source = Source::CommandLine;
       m.depth = depth();
-    } else if (a.kind == ArgKind::Flag || a.kind == ArgKind::Option) {
+    } else if (a.kind == ArgKind::Flag || (a.kind == ArgKind::Option && !a.multiple)) {
       refuse(fmt::format("the argument '{}' cannot be used multiple times", render::arg_display(a)),
              true);
     }
@@ -421,7 +421,9 @@ class Parser {
       }
     }
     std::size_t& index = m_positional_index.back();
-    if (!trailing && !cmd.subcommands.empty() && index == 0) {
+    const bool verb_allowed =
+        index == 0 && !(cmd.args_conflict_with_subcommands && own_args_given());
+    if (!trailing && !cmd.subcommands.empty() && verb_allowed) {
       if (const Command* sub = cmd.find_subcommand(tok)) {
         descend(*sub);
         return;
@@ -454,6 +456,16 @@ class Parser {
     m_names.push_back(sub.name);
     m_positional_index.push_back(0);
     collect_globals(sub);
+  }
+
+  // Whether an argument of the current command itself (not a global one) was given.
+  bool own_args_given() const {
+    for (const auto& [level, id] : m_given) {
+      if (level == depth() && m_global_ids.count(id) == 0) {
+        return true;
+      }
+    }
+    return false;
   }
 
   bool given(std::size_t level, const Arg& a) const {
@@ -541,14 +553,17 @@ class Parser {
     // Required arguments.
     for (std::size_t level = 0; level < m_path.size(); ++level) {
       std::vector<std::string> missing;
+      const auto present = [&](const std::string& id) {
+        return m_global_ids.count(id) != 0 ? m_globals.count(id) != 0
+                                           : m_levels[level]->m_args.count(id) != 0;
+      };
       for (const auto& a : m_path[level]->args) {
-        if (!a.required) {
+        if (!a.required && a.required_unless.empty()) {
           continue;
         }
-        const bool present = m_global_ids.count(a.id) != 0
-                                 ? m_globals.count(a.id) != 0
-                                 : m_levels[level]->m_args.count(a.id) != 0;
-        if (!present) {
+        const bool excused = std::any_of(a.required_unless.begin(), a.required_unless.end(),
+                                         [&](const std::string& id) { return present(id); });
+        if (!present(a.id) && !excused) {
           missing.push_back("  " +
                             render::styled_valid(render::arg_display(a), m_options.color_err));
         }
@@ -616,6 +631,11 @@ void check_command(const Command& cmd, std::vector<std::string> globals_long,
     for (const auto& c : a.conflicts) {
       if (ids.count(c) == 0) {
         common::fail("{}: '{}' conflicts with unknown argument '{}'", where, a.id, c);
+      }
+    }
+    for (const auto& c : a.required_unless) {
+      if (ids.count(c) == 0) {
+        common::fail("{}: '{}' is required unless unknown argument '{}'", where, a.id, c);
       }
     }
     if (a.global) {

@@ -3,13 +3,16 @@
 
 #include <tix/cli/cli.hpp>
 #include <tix/commands/auth.hpp>
+#include <tix/commands/board.hpp>
 #include <tix/commands/completions.hpp>
 #include <tix/commands/config.hpp>
 #include <tix/commands/list.hpp>
 #include <tix/commands/mcp.hpp>
 #include <tix/commands/open.hpp>
+#include <tix/commands/project.hpp>
 #include <tix/commands/search.hpp>
 #include <tix/commands/server.hpp>
+#include <tix/commands/sprint.hpp>
 #include <tix/commands/tag.hpp>
 #include <tix/commands/user.hpp>
 #include <tix/commands/version/version.hpp>
@@ -20,11 +23,13 @@ const std::vector<Row>& top_level_commands() {
   static const std::vector<Row> k_commands = {
       commands::auth::row(),
       commands::list::row(),
-      // board, sprint, issue
+      commands::board::row(),
+      commands::sprint::row(),
+      // issue
       commands::config::row(),
       // work
       commands::user::row(),
-      // project
+      commands::project::row(),
       commands::tag::row(),
       commands::server::row(),
       // article

@@ -52,8 +52,13 @@ models::CustomFieldPrototype prototype_from_json(const nlohmann::ordered_json& v
 models::User user_by_login(const client::Client& client, std::string_view login) {
   try {
     return get_user(client, login);
-  } catch (const ApiError&) {
-    invalid("user '{}' not found", login);
+  } catch (const ApiError& e) {
+    // Only YouTrack's own "no such user" means that; an expired token, a server failure or
+    // a lost connection must not read as a missing user.
+    if (e.http_status() == 404) {
+      invalid("user '{}' not found", login);
+    }
+    throw;
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Private helpers of the administration operations: permission wording around one step, a
-// lenient reader of nested JSON members, and the user lookups whose every failure reads
+// lenient reader of nested JSON members, and the user lookups that read a 404 as
 // "user '<login>' not found".
 
 #include <initializer_list>
@@ -40,7 +40,8 @@ bool bool_at(const nlohmann::ordered_json& value, std::string_view key);
 // An instance-level field from its JSON (id, name, fieldType.valueType, fieldType.id), leniently.
 models::CustomFieldPrototype prototype_from_json(const nlohmann::ordered_json& value);
 
-// get_user(login); any failure becomes Invalid "user '<login>' not found".
+// get_user(login); a 404 becomes Invalid "user '<login>' not found", any other failure (401,
+// 5xx, transport, decode) leaves unchanged.
 models::User user_by_login(const client::Client& client, std::string_view login);
 // A login that is blank after trimming means the signed-in user (get_user_me, errors
 // unchanged); otherwise user_by_login with the trimmed login.

@@ -6,8 +6,13 @@
 // Routes match method + path, and the query too when the route names one ("/api/issues?$top=1"
 // matches only that exact query; "/api/issues" matches any query; a route with a query wins over
 // one without). Each route answers with its scripted answers in order; the last answer repeats.
-// Every request is recorded. A request that matches no route is answered 404 with body
-// "no route" and recorded as unmatched. Connections are kept alive while the client asks so.
+// Every request is recorded. Connections are kept alive while the client asks so.
+//
+// The server is strict, like a mock registry: a request that matches no route is answered 404
+// with body "no route", recorded as unmatched and reported as a problem; so is a route scripted
+// with `on` that was never called. Routes a test permits but does not require are scripted with
+// `allow`. Problems left when the server is destroyed fail the running GoogleTest test (without
+// GoogleTest they are written to standard error); `take_problems` hands them over earlier.
 
 #include <chrono>
 #include <cstdint>
@@ -61,16 +66,28 @@ class FakeServer {
   std::uint16_t port() const;
   std::string base_url() const;  // "http://127.0.0.1:<port>"
 
-  // Adds (or replaces) a route. `path` may carry a query, see above. `answers` must not be empty.
+  // Adds (or replaces) a route that must be called at least once. `path` may carry a query, see
+  // above. `answers` must not be empty.
   void on(std::string method, std::string path, std::vector<Answer> answers);
   void on(std::string method, std::string path, Answer answer) {
     on(std::move(method), std::move(path), std::vector<Answer>{std::move(answer)});
   }
+  // Adds (or replaces) a route that may go uncalled.
+  void allow(std::string method, std::string path, std::vector<Answer> answers);
+  void allow(std::string method, std::string path, Answer answer) {
+    allow(std::move(method), std::move(path), std::vector<Answer>{std::move(answer)});
+  }
 
   std::vector<RecordedRequest> requests() const;
   std::vector<RecordedRequest> requests_to(std::string_view method, std::string_view path) const;
-  std::vector<std::string> unused_routes() const;  // routes that were never called
-  void clear_requests();
+  std::vector<std::string> unused_routes() const;  // "METHOD path" of routes never called
+  void clear_requests();  // forgets the recorded requests, not the problems they caused
+
+  // "unmatched request: METHOD target" per unmatched request, in arrival order, then "route never
+  // called: METHOD path" per required route not called yet.
+  std::vector<std::string> problems() const;
+  // The problems as above; they count as reported, so teardown does not report them again.
+  std::vector<std::string> take_problems();
 
   // Called on the server's thread with each request as soon as it is recorded (before it is
   // answered). Used by the standalone server to write its record file.

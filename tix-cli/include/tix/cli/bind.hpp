@@ -147,8 +147,18 @@ class Bound {
     return std::move(*this);
   }
 
+  // This argument is required unless one of the arguments bound to `members` is present.
+  template <typename... Ts>
+  Bound&& required_unless(Ts Args::*... members) && {
+    (m_required_unless.emplace_back(members), ...);
+    return std::move(*this);
+  }
+
   const detail::Member<Args>& member() const { return m_member; }
   const std::vector<detail::Member<Args>>& conflicts() const { return m_conflicts; }
+  const std::vector<detail::Member<Args>>& required_unless_members() const {
+    return m_required_unless;
+  }
   const Arg& arg() const { return m_arg; }
   Arg& arg() { return m_arg; }
   void read(const Matches& m, Args& args) const { m_read(m, args); }
@@ -158,6 +168,7 @@ class Bound {
   Arg m_arg;
   std::function<void(const Matches&, Args&)> m_read;
   std::vector<detail::Member<Args>> m_conflicts;
+  std::vector<detail::Member<Args>> m_required_unless;
 };
 
 // `--long-name`, no value; the member is bool. The argument's id is the long name with '-'
@@ -179,7 +190,8 @@ Bound<Args> count(std::uint8_t Args::*member, std::string long_name, std::string
 
 // Reading a value into a member of type T: text (std::string: absent leaves the member as
 // initialised), optional text, unsigned 32-bit numbers (range-checked by the parser), paths
-// (may not be empty), or several texts (a repeated positional).
+// (may not be empty), or several texts (a repeated positional, or an option that may be given
+// again, each occurrence adding one value in command-line order).
 template <typename T>
 constexpr bool k_value_member =
     std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>> ||
@@ -319,6 +331,9 @@ class Leaf {
       for (const auto& c : b.conflicts()) {
         a.conflicts.push_back(id_of(c));
       }
+      for (const auto& r : b.required_unless_members()) {
+        a.required_unless.push_back(id_of(r));
+      }
       grammar.arg(std::move(a));
     }
     auto args = std::make_shared<const std::vector<Bound<Args>>>(std::move(m_args));
@@ -357,6 +372,12 @@ Leaf<Args> leaf(std::string name, std::string about, typename Leaf<Args>::Run ru
 // alone runs that subcommand instead, as `tix version` runs `version show`).
 Row group(std::string name, std::string about, std::vector<Row> rows,
           std::optional<std::string> bare = std::nullopt);
+
+// A leaf that also has subcommands (`project fields [SHORT_NAME]` or `project fields list
+// SHORT_NAME`): its own arguments and the subcommands exclude each other, so a first word
+// that names a subcommand runs that row, and anything else is read by `own`, which also runs
+// when the command is named alone. `own` gives the name, the about text and the arguments.
+Row group_with_args(Row own, std::vector<Row> rows);
 
 // ---- template definitions
 

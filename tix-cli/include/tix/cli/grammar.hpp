@@ -46,8 +46,9 @@ struct Arg {
   std::string env;  // environment fall-back, read when nothing was given on the command line
   std::vector<PossibleValue> possible_values;  // matched exactly
   std::vector<std::string> conflicts;          // ids that may not be given together with this
+  std::vector<std::string> required_unless;    // required unless one of these ids is present
   bool required = false;
-  bool multiple = false;  // positional taking one or more values
+  bool multiple = false;  // positional taking one or more values; option that may repeat
   bool hidden = false;
   bool global = false;  // accepted at every depth below its command; the deepest one wins
 
@@ -90,6 +91,10 @@ struct Arg {
     required = true;
     return std::move(*this);
   }
+  Arg&& required_unless_(std::vector<std::string> ids) && {
+    required_unless = std::move(ids);
+    return std::move(*this);
+  }
   Arg&& multiple_() && {
     multiple = true;
     return std::move(*this);
@@ -113,6 +118,9 @@ struct Command {
   std::vector<Arg> args;
   std::vector<Command> subcommands;
   bool subcommand_required = false;
+  // The command's own arguments and its subcommands exclude each other: a word names a
+  // subcommand only while none of the command's own arguments has been given.
+  bool args_conflict_with_subcommands = false;
 
   Command() = default;
   Command(std::string n, std::string a) : name(std::move(n)), about(std::move(a)) {}

@@ -48,8 +48,8 @@ void post_project_team(const client::Client& client, std::string_view project_id
 
 // The one group with exactly that name; none and several are refused.
 models::UserGroup resolve_group(const client::Client& client, std::string_view name);
-// The member as a role holder: a user by login (any failure reads "user '<login>' not
-// found"), or a group by name.
+// The member as a role holder: a user by login (a 404 reads "user '<login>' not found",
+// other failures stay as they are), or a group by name.
 models::RoleHolder resolve_holder(const client::Client& client, const TeamMember& member);
 // {"id"}, plus "$type" when the group has one.
 nlohmann::ordered_json group_ref(const models::UserGroup& group);

@@ -1,0 +1,16 @@
+#pragma once
+// The --start / --finish values of sprint create and update.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tix::commands::sprint {
+
+// Midnight UTC of the given YYYY-MM-DD day in epoch milliseconds, or none without a value.
+// A bad date fails with the flag as the message and the date parser's message as the cause.
+std::optional<std::int64_t> parse_date_flag(std::string_view flag,
+                                            const std::optional<std::string>& value);
+
+}  // namespace tix::commands::sprint
