@@ -3,6 +3,8 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { mkdirSync, readdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 
 import { scratchDir, removeDir, startFake, connect, runCase, get, post, del, fail } from "./mcp_harness.mjs";
 
@@ -31,6 +33,18 @@ const schema = (properties, required) => ({
   ...(required ? { required } : {}),
 });
 const issueOnly = schema({ issue_id: text(issueIdDoc) }, ["issue_id"]);
+const attachmentIdDoc = "The attachment's `id`, as returned by `list_issue_attachments`.";
+const linkSchema = schema(
+  {
+    issue_id: text("Source issue ID, either the readable ID (e.g. `PROJ-123`) or the\ndatabase ID."),
+    link_type: text(
+      "Link type, identified by its inward/outward command verb (e.g.\n`depends on`, `parent for`, `relates to`) or the link-type display name.\nUse `list_link_types` to discover the available verbs.",
+    ),
+    target_issue_id: text("Target issue ID the link points to."),
+    dry_run: optBool(dryRunDoc),
+  },
+  ["issue_id", "link_type", "target_issue_id"],
+);
 
 const descriptors = {
   search_issues: {
@@ -206,13 +220,112 @@ const descriptors = {
       ["issue_id", "work_item_id"],
     ),
   },
+  list_link_types: {
+    description:
+      "List the issue link types configured on the instance (e.g. Relates, Depends on), including the command-language verbs.",
+    inputSchema: schema(),
+  },
+  list_issue_links: {
+    description:
+      "List an issue's links as focused summaries: link-type name, direction, command verb, and target issue ids.",
+    inputSchema: issueOnly,
+  },
+  link_issues: {
+    description:
+      "Create a link from one issue to another. Identify `link_type` by its command verb (e.g. `depends on`, `parent for`, `relates to`) or the link-type display name; use `list_link_types` to discover the available verbs. Returns `linkedIssueCounts`, the source issue's per-verb link counts after the change. Inverse: `remove_issue_link`.",
+    inputSchema: linkSchema,
+  },
+  remove_issue_link: {
+    description:
+      "Remove an existing link from one issue to another, identified by the same `link_type` verb/name used to create it. Returns `linkedIssueCounts`, the source issue's per-verb link counts after removal, so the caller can confirm the count dropped. Both ids may be readable (e.g. `PROJ-123`) or internal. Removing a link that does not exist is an invalid-params error naming the link, distinct from an unresolvable issue id. Inverse of `link_issues`.",
+    inputSchema: linkSchema,
+  },
+  list_issue_attachments: {
+    description: "List the file attachments on an issue.",
+    inputSchema: issueOnly,
+  },
+  get_issue_attachment: {
+    description:
+      "Download an issue attachment by id (use `list_issue_attachments` to find the id). Returns the attachment's metadata plus its bytes as base64 in `content_base64`.",
+    inputSchema: schema(
+      { issue_id: text(issueIdDoc), attachment_id: text(attachmentIdDoc) },
+      ["issue_id", "attachment_id"],
+    ),
+  },
+  add_issue_attachment: {
+    description:
+      "Upload a file as an attachment on an issue, e.g. a screenshot or log. Provide exactly one of `file_path` (a local path) or `content` (base64 bytes, with `filename`). YouTrack infers the MIME type from the file name's extension. Returns the created attachment(s) with id, name, url, size, and mimeType.",
+    inputSchema: schema(
+      {
+        issue_id: text(issueIdDoc),
+        file_path: optText(
+          "Path to a local file to upload (primary input). Mutually exclusive with\n`content`; provide exactly one. The file's name (and thus extension, from\nwhich YouTrack infers the MIME type) is taken from this path.",
+        ),
+        content: optText(
+          "Base64-encoded file bytes to upload. Mutually exclusive with `file_path`;\nprovide exactly one. Requires `filename`.",
+        ),
+        filename: optText(
+          "File name to store the attachment under when uploading via `content`. Its\nextension drives the MIME type YouTrack infers. Required with `content`;\nignored for `file_path` (the path's own file name is used).",
+        ),
+        dry_run: optBool(dryRunDoc),
+      },
+      ["issue_id"],
+    ),
+  },
+  delete_issue_attachment: {
+    description: "Delete an attachment from an issue by id.",
+    inputSchema: schema(
+      { issue_id: text(issueIdDoc), attachment_id: text(attachmentIdDoc), dry_run: optBool(dryRunDoc) },
+      ["issue_id", "attachment_id"],
+    ),
+  },
+  get_issue_activities: {
+    description: "Get the change history (activity stream) of an issue.",
+    inputSchema: schema(
+      { issue_id: text(issueIdDoc), limit: optCount("Maximum number of activity entries to return.") },
+      ["issue_id"],
+    ),
+  },
+  get_issue_timeline: {
+    description:
+      "Read a computed Gantt-style timeline for a set of issues, selected by a YouTrack `query` or an explicit `issue_ids` list (provide exactly one). Each entry carries the resolved start/end dates, estimation, assignee, and dependency/parent/child relationships. YouTrack has no Gantt REST resource, so the timeline is computed from issue primitives; the start-date/estimation/due-date/assignee fields and the dependency/aggregation link verbs are overridable.",
+    inputSchema: schema({
+      query: optText(
+        "YouTrack search query selecting the issues to chart, e.g.\n`project: PROJ #Unresolved`. Provide exactly one of `query` or\n`issue_ids`.",
+      ),
+      issue_ids: {
+        type: ["array", "null"],
+        items: { type: "string" },
+        description:
+          "Explicit set of issue IDs to chart, in the order they should appear.\nProvide exactly one of `query` or `issue_ids`.",
+        default: null,
+      },
+      start_date_field: optText("Date custom field holding each bar's start (default `Start date`)."),
+      estimation_field: optText("Period custom field holding each bar's duration (default `Estimation`)."),
+      due_date_field: optText(
+        "Date custom field holding a stored end date, preferred over a computed\none (default `Due date`).",
+      ),
+      assignee_field: optText("People custom field used as each bar's owner (default `Assignee`)."),
+      dependency_link: optText("Dependency link verb; the issues a bar depends on (default `depends on`)."),
+      aggregation_link: optText("Aggregation link verb; the parent/child rollup (default `parent for`)."),
+      minutes_per_day: {
+        type: ["integer", "null"],
+        format: "int64",
+        description:
+          "Working minutes per day, used to turn an estimation into calendar days\nwhen no stored end date exists (default `480`, i.e. 8h).",
+        default: null,
+      },
+    }),
+  },
 };
 
 test("tools/list shows each issue tool with its exact descriptor", async () => {
   const fake = await startFake(dir, [], "listing");
   const client = await connect(dir, fake.url);
+  let status;
   try {
     const { tools } = await client.listTools();
+    assert.equal(Object.keys(descriptors).length, 28);
     for (const [name, expected] of Object.entries(descriptors)) {
       const found = tools.filter((t) => t.name === name);
       assert.equal(found.length, 1, name);
@@ -221,8 +334,9 @@ test("tools/list shows each issue tool with its exact descriptor", async () => {
     assert.deepEqual(fake.recorded(), []);
   } finally {
     await client.close();
-    fake.stop();
+    status = await fake.stop();
   }
+  assert.equal(status, 0);
 });
 
 // Paths as YouTrack receives them.
@@ -740,6 +854,427 @@ const cases = [
   },
 ];
 
+const typesPath = page("/api/issueLinkTypes?fields=name,localizedName,sourceToTarget,targetToSource,directed");
+const slotsPath = page(
+  "/api/issues/P-1/links?fields=id,direction,linkType(name,localizedName,sourceToTarget,targetToSource,directed),issues(idReadable,summary)",
+);
+const uploadPath = "/api/issues/P-1/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)";
+const attachmentsPath = page(uploadPath);
+const activitiesPath = (skip) =>
+  `/api/issues/P-1/activities?fields=id,timestamp,author(login,fullName),category(id),field(name,customField(name)),added(name,id,localizedName,shortName,text),removed(name,id,localizedName,shortName,text)&$top=100&$skip=${skip}`;
+const timelinePath = (id) =>
+  `/api/issues/${id}?fields=idReadable,summary,customFields(name,value(login,fullName,presentation,name,minutes)),links(direction,linkType(name,sourceToTarget,targetToSource),issues(idReadable))`;
+
+const depend = { name: "Depend", sourceToTarget: "depends on", targetToSource: "is required for", directed: true };
+const slot = (id, direction, linkType, ids) => ({ id, direction, linkType, issues: ids.map((i) => ({ idReadable: i })) });
+const twice = (path, first, second) => ({
+  method: "GET",
+  path,
+  answers: [
+    { status: 200, body: first },
+    { status: 200, body: second },
+  ],
+});
+const activities = (from, to) => Array.from({ length: to - from }, (_, i) => ({ id: `a${from + i}`, timestamp: from + i }));
+const writtenActivities = (from, to) =>
+  activities(from, to).map((a) => ({
+    ...a,
+    author: { login: "", fullName: "" },
+    category: { id: "" },
+    field: null,
+    added: null,
+    removed: null,
+  }));
+const listed = { id: "a1", name: "x.bin", url: "/api/files/a1?sign=s", size: 3, mimeType: "application/octet-stream", created: 5 };
+
+cases.push(
+  {
+    name: "list_link_types lists the instance's link types",
+    tool: "list_link_types",
+    args: {},
+    routes: [get(typesPath, [depend, { name: "Relates" }])],
+    requests: [["GET", typesPath]],
+    expect: { result: [depend, { name: "Relates", directed: false }] },
+  },
+  {
+    name: "list_issue_links summarises the slots that hold issues",
+    tool: "list_issue_links",
+    args: { issue_id: "P-1" },
+    routes: [get(slotsPath, [slot("s1", "INWARD", depend, ["P-2"]), slot("s2", "OUTWARD", depend, [])])],
+    requests: [["GET", slotsPath]],
+    expect: { result: [{ link_type: "Depend", direction: "INWARD", verb: "is required for", targets: ["P-2"] }] },
+  },
+  {
+    name: "link_issues resolves the verb, links and counts",
+    tool: "link_issues",
+    args: { issue_id: "P-1", link_type: " IS REQUIRED FOR", target_issue_id: "P-9" },
+    routes: [
+      twice(
+        slotsPath,
+        [slot("s3", "OUTWARD", depend, []), slot("s1", "INWARD", depend, ["P-2"])],
+        [slot("s3", "OUTWARD", depend, ["P-4"]), slot("s1", "INWARD", depend, ["P-2", "P-9"])],
+      ),
+      post("/api/issues/P-1/links/s1/issues", {}),
+    ],
+    requests: [
+      ["GET", slotsPath],
+      ["POST", "/api/issues/P-1/links/s1/issues", { idReadable: "P-9" }],
+      ["GET", slotsPath],
+    ],
+    expect: {
+      result: {
+        ok: true,
+        issue_id: "P-1",
+        link_type: " IS REQUIRED FOR",
+        target_issue_id: "P-9",
+        linkedIssueCounts: { "depends on": 1, "is required for": 2 },
+      },
+    },
+  },
+  {
+    name: "link_issues with an unknown verb is -32603",
+    tool: "link_issues",
+    args: { issue_id: "P-1", link_type: "blocks", target_issue_id: "P-9" },
+    routes: [get(slotsPath, [slot("s1", "INWARD", depend, [])])],
+    requests: [["GET", slotsPath]],
+    expect: { code: -32603, message: "link type 'blocks' not found; available verbs: depends on, is required for" },
+  },
+  {
+    name: "link_issues dry run sends nothing",
+    tool: "link_issues",
+    args: { issue_id: "P-1", link_type: "blocks", target_issue_id: "P-9", dry_run: true },
+    expect: envelope("link_issues", "issue_id=P-1 link_type=blocks target_issue_id=P-9"),
+  },
+  {
+    name: "remove_issue_link removes through the target's database id",
+    tool: "remove_issue_link",
+    args: { issue_id: "P-1", link_type: "depends on", target_issue_id: "P-9" },
+    routes: [
+      twice(slotsPath, [slot("s3", "OUTWARD", depend, ["P-9"])], [slot("s3", "OUTWARD", depend, [])]),
+      get("/api/issues/P-9?fields=id,idReadable", { id: "2-9", idReadable: "P-9" }),
+      del("/api/issues/P-1/links/s3/issues/2-9"),
+    ],
+    requests: [
+      ["GET", slotsPath],
+      ["GET", "/api/issues/P-9?fields=id,idReadable"],
+      ["DELETE", "/api/issues/P-1/links/s3/issues/2-9"],
+      ["GET", slotsPath],
+    ],
+    expect: {
+      result: { ok: true, issue_id: "P-1", link_type: "depends on", target_issue_id: "P-9", linkedIssueCounts: {} },
+    },
+  },
+  {
+    name: "remove_issue_link of a missing link is -32602",
+    tool: "remove_issue_link",
+    args: { issue_id: "P-1", link_type: "depends on", target_issue_id: "P-8" },
+    routes: [
+      get(slotsPath, [slot("s3", "OUTWARD", depend, ["P-9"])]),
+      get("/api/issues/P-8?fields=id,idReadable", { id: "2-8", idReadable: "P-8" }),
+    ],
+    requests: [
+      ["GET", slotsPath],
+      ["GET", "/api/issues/P-8?fields=id,idReadable"],
+    ],
+    expect: { code: -32602, message: "no 'depends on' link from P-1 to P-8" },
+  },
+  {
+    name: "remove_issue_link needs a link type",
+    tool: "remove_issue_link",
+    args: { issue_id: "P-1", target_issue_id: "P-8" },
+    expect: badArgs("missing field `link_type`"),
+  },
+  {
+    name: "list_issue_attachments lists seven keys each",
+    tool: "list_issue_attachments",
+    args: { issue_id: "P-1" },
+    routes: [get(attachmentsPath, [listed])],
+    requests: [["GET", attachmentsPath]],
+    expect: { result: [{ ...listed, author: { login: "", fullName: "" } }] },
+  },
+  {
+    name: "get_issue_attachment downloads as base64",
+    tool: "get_issue_attachment",
+    args: { issue_id: "P-1", attachment_id: "a1" },
+    routes: [
+      get(attachmentsPath, [listed]),
+      {
+        method: "GET",
+        path: "/api/files/a1?sign=s",
+        answers: [{ status: 200, body: "hello", headers: { "Content-Type": "application/octet-stream" } }],
+      },
+    ],
+    requests: [
+      ["GET", attachmentsPath],
+      ["GET", "/api/files/a1?sign=s"],
+    ],
+    expect: {
+      result: {
+        id: "a1",
+        name: "x.bin",
+        url: "/api/files/a1?sign=s",
+        size: 3,
+        mimeType: "application/octet-stream",
+        content_base64: "aGVsbG8=",
+      },
+    },
+  },
+  {
+    name: "get_issue_attachment refuses YouTrack's web page",
+    tool: "get_issue_attachment",
+    args: { issue_id: "P-1", attachment_id: "a1" },
+    routes: [
+      get(attachmentsPath, [listed]),
+      {
+        method: "GET",
+        path: "/api/files/a1?sign=s",
+        answers: [{ status: 200, body: "  <!DOCTYPE html><html/>", headers: { "Content-Type": "text/html" } }],
+      },
+    ],
+    requests: [
+      ["GET", attachmentsPath],
+      ["GET", "/api/files/a1?sign=s"],
+    ],
+    expect: {
+      code: -32603,
+      message:
+        "attachment download from {base}/api/files/a1?sign=s returned an HTML page (Content-Type: text/html) instead of file bytes; the YouTrack web UI was served rather than the file endpoint",
+    },
+  },
+  {
+    name: "get_issue_attachment of an unknown id is -32602",
+    tool: "get_issue_attachment",
+    args: { issue_id: "P-1", attachment_id: "a9" },
+    routes: [get(attachmentsPath, [listed])],
+    requests: [["GET", attachmentsPath]],
+    expect: { code: -32602, message: "no attachment with id a9 on issue P-1" },
+  },
+  {
+    name: "add_issue_attachment refuses content without a file name",
+    tool: "add_issue_attachment",
+    args: { issue_id: "P-1", content: "aGVsbG8=" },
+    expect: { code: -32602, message: "filename is required when uploading base64 content" },
+  },
+  {
+    name: "add_issue_attachment refuses unpadded base64",
+    tool: "add_issue_attachment",
+    args: { issue_id: "P-1", content: "aGVsbG8", filename: "a.txt" },
+    expect: { code: -32602, message: "content is not valid base64: Invalid padding" },
+  },
+  {
+    name: "add_issue_attachment dry run checks nothing",
+    tool: "add_issue_attachment",
+    args: { issue_id: "P-1", file_path: "/etc/passwd", content: "x", filename: "n.txt", dry_run: true },
+    expect: envelope("add_issue_attachment", "issue_id=P-1 filename=n.txt from_path=true from_content=true"),
+  },
+  {
+    name: "delete_issue_attachment deletes without reading first",
+    tool: "delete_issue_attachment",
+    args: { issue_id: "P-1", attachment_id: "a 1" },
+    routes: [del("/api/issues/P-1/attachments/a%201")],
+    requests: [["DELETE", "/api/issues/P-1/attachments/a%201"]],
+    expect: { result: { ok: true, issue_id: "P-1", attachment_id: "a 1" } },
+  },
+  {
+    name: "delete_issue_attachment refused by YouTrack is -32603",
+    tool: "delete_issue_attachment",
+    args: { issue_id: "P-1", attachment_id: "a9" },
+    routes: [del("/api/issues/P-1/attachments/a9", 404, "gone")],
+    requests: [["DELETE", "/api/issues/P-1/attachments/a9"]],
+    expect: { code: -32603, message: "HTTP 404 from {base}/api/issues/P-1/attachments/a9: gone" },
+  },
+  {
+    name: "delete_issue_attachment dry run sends nothing",
+    tool: "delete_issue_attachment",
+    args: { issue_id: "P-1", attachment_id: "a9", dry_run: true },
+    expect: envelope("delete_issue_attachment", "issue_id=P-1 attachment_id=a9"),
+  },
+  {
+    name: "get_issue_activities reads pages up to the limit and cuts",
+    tool: "get_issue_activities",
+    args: { issue_id: "P-1", limit: 150 },
+    routes: [get(activitiesPath(0), activities(0, 100)), get(activitiesPath(100), activities(100, 200))],
+    requests: [
+      ["GET", activitiesPath(0)],
+      ["GET", activitiesPath(100)],
+    ],
+    expect: { result: writtenActivities(0, 150) },
+  },
+  {
+    name: "get_issue_activities reads one page without a limit",
+    tool: "get_issue_activities",
+    args: { issue_id: "P-1" },
+    routes: [get(activitiesPath(0), activities(0, 100))],
+    requests: [["GET", activitiesPath(0)]],
+    expect: { result: writtenActivities(0, 100) },
+  },
+  {
+    name: "get_issue_activities refuses dry_run",
+    tool: "get_issue_activities",
+    args: { issue_id: "P-1", dry_run: true },
+    expect: readOnlyRefusal("get_issue_activities"),
+  },
+  {
+    name: "get_issue_timeline computes the end from start and estimation",
+    tool: "get_issue_timeline",
+    args: { issue_ids: ["P-1", "P-2"], minutes_per_day: 0 },
+    routes: [
+      get(timelinePath("P-1"), {
+        idReadable: "P-1",
+        summary: "One",
+        customFields: [
+          { name: "Start date", value: 1709251200000 },
+          { name: "Estimation", value: { minutes: 2 } },
+        ],
+        links: [{ direction: "OUTWARD", linkType: { sourceToTarget: "depends on" }, issues: [{ idReadable: "P-2" }] }],
+      }),
+      get(timelinePath("P-2"), { idReadable: "P-2", summary: "Two", customFields: [{ name: "Due date", value: 1709856000000 }] }),
+    ],
+    requests: [
+      ["GET", timelinePath("P-1")],
+      ["GET", timelinePath("P-2")],
+    ],
+    expect: {
+      result: {
+        entries: [
+          {
+            id: "P-1",
+            summary: "One",
+            start_date: "2024-03-01",
+            estimation_minutes: 2,
+            end_date: "2024-03-03",
+            end_date_stored: false,
+            dependencies: ["P-2"],
+            children: [],
+          },
+          { id: "P-2", summary: "Two", end_date: "2024-03-08", end_date_stored: true, dependencies: [], children: [] },
+        ],
+      },
+    },
+  },
+  {
+    name: "get_issue_timeline of a query reads the ids first",
+    tool: "get_issue_timeline",
+    args: { query: "#Unresolved" },
+    routes: [
+      get(page("/api/issues?fields=idReadable&query=%23Unresolved"), [{ idReadable: "P-1" }]),
+      get(timelinePath("P-1"), { idReadable: "P-1", summary: "One" }),
+    ],
+    requests: [
+      ["GET", page("/api/issues?fields=idReadable&query=%23Unresolved")],
+      ["GET", timelinePath("P-1")],
+    ],
+    expect: { result: { entries: [{ id: "P-1", summary: "One", dependencies: [], children: [] }] } },
+  },
+  {
+    name: "get_issue_timeline refuses both selectors",
+    tool: "get_issue_timeline",
+    args: { query: "x", issue_ids: ["P-1"] },
+    expect: { code: -32602, message: "provide either query or issue_ids, not both" },
+  },
+  {
+    name: "get_issue_timeline refuses no selector",
+    tool: "get_issue_timeline",
+    args: { query: "  " },
+    expect: { code: -32602, message: "provide a non-empty query or issue_ids" },
+  },
+);
+
 for (const c of cases) {
   test(c.name, () => runCase(dir, c));
 }
+
+// A scratch file of `size` bytes "a".
+function fileOf(name, size) {
+  const path = join(dir, name);
+  writeFileSync(path, Buffer.alloc(size, "a"));
+  return path;
+}
+
+const limit = 26214400;
+const created = [{ id: "a7", name: "n", url: "", size: 5, mimeType: "", created: 0, author: { login: "", fullName: "" } }];
+
+test("inline content is uploaded from memory, and nothing is left in the temporary directory", async () => {
+  const staging = join(dir, "tmp");
+  mkdirSync(staging);
+  await runCase(
+    dir,
+    {
+      name: "inline upload",
+      tool: "add_issue_attachment",
+      args: { issue_id: "P-1", content: "aGVsbG8=", filename: "notes/hello.txt" },
+      routes: [post(uploadPath, [{ id: "a7", name: "n", size: 5 }])],
+      requests: [["POST", uploadPath]],
+      expect: { result: created },
+    },
+    {
+      env: { TMPDIR: staging },
+      extraCheck: (got) => {
+        assert.match(got[0].body, /name="file"; filename="hello\.txt"\r\n\r\nhello\r\n/);
+        assert.deepEqual(readdirSync(staging), []);
+      },
+    },
+  );
+});
+
+test("a local file of exactly the limit is uploaded whole", async () => {
+  const path = fileOf("limit.log", limit);
+  await runCase(
+    dir,
+    {
+      name: "limit upload",
+      tool: "add_issue_attachment",
+      args: { issue_id: "P-1", file_path: path, filename: "ignored.txt" },
+      routes: [post(uploadPath, [{ id: "a7", name: "n", size: 5 }])],
+      requests: [["POST", uploadPath]],
+      expect: { result: created },
+    },
+    {
+      extraCheck: (got) => {
+        assert.match(got[0].body.slice(0, 400), /filename="limit\.log"\r\n\r\n/);
+        assert.ok(got[0].body.includes(`\r\n\r\n${"a".repeat(limit)}\r\n`));
+      },
+    },
+  );
+});
+
+test("a local file one byte over the limit is refused before anything is sent", async () => {
+  const path = fileOf("over.log", limit + 1);
+  await runCase(dir, {
+    name: "over limit",
+    tool: "add_issue_attachment",
+    args: { issue_id: "P-1", file_path: path },
+    expect: { code: -32602, message: `${path} is 26214401 bytes, which exceeds the 26214400-byte limit` },
+  });
+});
+
+test("a download listed on another origin is fetched without the token", async () => {
+  const elsewhere = await startFake(
+    dir,
+    [{ method: "GET", path: "/f/1", answers: [{ status: 200, body: "hi", headers: { "Content-Type": "text/plain" } }] }],
+    "elsewhere",
+  );
+  try {
+    await runCase(dir, {
+      name: "other origin",
+      tool: "get_issue_attachment",
+      args: { issue_id: "P-1", attachment_id: "a1" },
+      routes: [get(attachmentsPath, [{ id: "a1", url: `${elsewhere.url}/f/1` }])],
+      requests: [["GET", attachmentsPath]],
+      expect: {
+        result: { id: "a1", name: "", url: `${elsewhere.url}/f/1`, size: 0, mimeType: "", content_base64: "aGk=" },
+      },
+    });
+    const got = elsewhere.recorded();
+    assert.deepEqual(
+      got.map((r) => r.target),
+      ["/f/1"],
+    );
+    assert.deepEqual(
+      got[0].headers.filter(([k]) => k.toLowerCase() === "authorization"),
+      [],
+    );
+  } finally {
+    assert.equal(await elsewhere.stop(), 0);
+  }
+});

@@ -3,9 +3,13 @@
 
 #include <tixhub/server/server.hpp>
 #include <tixhub/tools/comments.hpp>
+#include <tixhub/tools/issues/activities.hpp>
+#include <tixhub/tools/issues/attachments.hpp>
 #include <tixhub/tools/issues/fields.hpp>
+#include <tixhub/tools/issues/links.hpp>
 #include <tixhub/tools/issues/schedule.hpp>
 #include <tixhub/tools/issues/search.hpp>
+#include <tixhub/tools/issues/timeline.hpp>
 #include <tixhub/tools/issues/writes.hpp>
 #include <tixhub/tools/server.hpp>
 #include <tixhub/tools/tags.hpp>
@@ -23,6 +27,10 @@ const ToolTable& TixhubServer::tool_router() {
       tools::tags::rows(),
       tools::comments::rows(),
       tools::work_items::rows(),
+      tools::issues::link_rows(),
+      tools::issues::attachment_rows(),
+      tools::issues::activity_rows(),
+      tools::issues::timeline_rows(),
   });
   return table;
 }

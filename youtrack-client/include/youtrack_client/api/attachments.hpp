@@ -1,6 +1,5 @@
 #pragma once
-// Attachments of an issue: list, upload, download (refusing the web UI's HTML page).
-// Removal is a plain DELETE "/api/issues/{id}/attachments/{attachment}" by the caller.
+// Attachments of an issue: list, upload, download (refusing the web UI's HTML page), delete.
 
 #include <filesystem>
 #include <optional>
@@ -20,6 +19,15 @@ std::vector<models::Attachment> list_attachments(const client::Client& client,
 std::vector<models::Attachment> upload_attachment(const client::Client& client,
                                                   std::string_view issue_id,
                                                   const std::filesystem::path& file);
+// Uploads bytes already in memory under `file.file_name`.
+std::vector<models::Attachment> upload_attachment(const client::Client& client,
+                                                  std::string_view issue_id,
+                                                  const client::MultipartFile& file);
+// The name an upload of `path` is stored under: its last component, a trailing "/" or "/."
+// not counting; nothing when there is none or it is not UTF-8.
+std::optional<std::string> upload_file_name(std::string_view path);
+void delete_attachment(const client::Client& client, std::string_view issue_id,
+                       std::string_view attachment_id);
 // `url` as YouTrack gives it (absolute, or relative to the instance's origin).
 client::DownloadedFile download_attachment(const client::Client& client, std::string_view url);
 // The Content-Type decides when present; otherwise the first 64 bytes are sniffed.
