@@ -122,7 +122,10 @@ export async function runCase(dir, c, { env = {}, extraCheck } = {}) {
   try {
     client = await connect(dir, fake.url, { env });
     const outcome = await outcomeOf(client, c.tool, c.args);
-    assert.deepEqual(outcome, sameText(c.expect, fake.url));
+    const expected = sameText(c.expect, fake.url);
+    assert.deepEqual(outcome, expected);
+    // deepEqual ignores the order of keys; the answer's order is part of what is checked.
+    assert.equal(JSON.stringify(outcome), JSON.stringify(expected), "key order");
     const got = fake.recorded();
     assert.deepEqual(
       got.map((r) => [r.method, r.target]),

@@ -1180,6 +1180,37 @@ cases.push(
   },
 );
 
+// Failures of the tools whose cases above all succeed.
+cases.push(
+  ...[
+    ["update_issue", { issue_id: "P-1", summary: "x" }, "POST", updatePath],
+    ["delete_work_item", { issue_id: "P-1", work_item_id: "w1" }, "DELETE", "/api/issues/P-1/timeTracking/workItems/w1"],
+    ["list_issue_tags", { issue_id: "P-1" }, "GET", issueTagsPath],
+    ["list_link_types", {}, "GET", typesPath],
+    ["list_issue_links", { issue_id: "P-1" }, "GET", slotsPath],
+    ["list_issue_attachments", { issue_id: "P-1" }, "GET", attachmentsPath],
+  ].map(([tool, args, method, path]) => ({
+    name: `${tool} refused by YouTrack is -32603`,
+    tool,
+    args,
+    routes: [fail(method, path, 403, "denied")],
+    requests: [[method, path]],
+    expect: { code: -32603, message: `HTTP 403 from {base}${path}: denied` },
+  })),
+);
+
+// Arguments that do not read, for every tool: its first required argument left out, or for a
+// tool without one a dry_run that is no boolean.
+for (const [tool, { inputSchema }] of Object.entries(descriptors)) {
+  const required = inputSchema.required?.[0];
+  cases.push({
+    name: `${tool} answers unreadable arguments with an error result`,
+    tool,
+    args: required ? {} : { dry_run: "yes" },
+    expect: badArgs(required ? `missing field \`${required}\`` : 'invalid type: string "yes", expected a boolean'),
+  });
+}
+
 for (const c of cases) {
   test(c.name, () => runCase(dir, c));
 }
