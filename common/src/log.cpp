@@ -1,5 +1,6 @@
 #include <common/error.hpp>
 #include <common/log.hpp>
+#include <common/text.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -31,15 +32,7 @@ std::string_view level_name(Level level) {
 
 namespace {
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
-}
+using common::text::ascii_lower;
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
@@ -59,7 +52,7 @@ std::optional<std::optional<Level>> parse_level(std::string_view text) {
   if (l == "info") return std::optional<Level>(Level::Info);
   if (l == "warn" || l == "warning") return std::optional<Level>(Level::Warn);
   if (l == "error") return std::optional<Level>(Level::Error);
-  if (l == "off") return std::optional<Level>(std::nullopt);
+  if (l == "off") return std::optional<std::optional<Level>>(std::in_place);
   return std::nullopt;
 }
 

@@ -79,20 +79,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FileNameCase{"..", std::nullopt}, FileNameCase{"a/..", std::nullopt},
                       FileNameCase{"bad\xFF", std::nullopt}));
 
-TEST_F(AttachmentTest, DeleteEncodesBothIdsAndReadsNothing) {
-  server.on("DELETE", "/api/issues/P%2F1/attachments/a%201", Answer::text(200, ""));
-  delete_attachment(client, "P/1", "a 1");
-  EXPECT_THAT(sent(), ::testing::ElementsAre("DELETE /api/issues/P%2F1/attachments/a%201"));
-}
-
-TEST_F(AttachmentTest, RefusedDeleteIsAClientError) {
-  server.on("DELETE", "/api/issues/P-1/attachments/a9", Answer::text(404, "gone"));
-  auto error = api_error_of([&] { delete_attachment(client, "P-1", "a9"); });
-  EXPECT_EQ(error.http_status(), 404);
-  EXPECT_EQ(error.message(),
-            fmt::format("HTTP 404 from {}/api/issues/P-1/attachments/a9: gone", server.base_url()));
-}
-
 struct UploadRefusal {
   std::string name;
   std::string path_suffix;  // below the test directory
@@ -210,6 +196,21 @@ TEST_F(DownloadTest, HtmlPageIsRefused) {
                         "(Content-Type: text/html) instead of file bytes; the YouTrack web UI was "
                         "served rather than the file endpoint",
                         server.base_url()));
+}
+
+TEST_F(AttachmentTest, DeleteEncodesBothIdsAndTrustsA2xx) {
+  server.on("DELETE", "/api/issues/P%201/attachments/8-1%2Fx", Answer::json(200, ""));
+  delete_attachment(client, "P 1", "8-1/x");
+  EXPECT_EQ(only("DELETE", "/api/issues/P%201/attachments/8-1%2Fx").target,
+            "/api/issues/P%201/attachments/8-1%2Fx");
+}
+
+TEST_F(AttachmentTest, DeleteRefusedIsTheClientError) {
+  server.on("DELETE", "/api/issues/P-1/attachments/9-9", Answer::text(404, "no attachment"));
+  auto error = api_error_of([&] { delete_attachment(client, "P-1", "9-9"); });
+  EXPECT_EQ(error.kind(), ApiErrorKind::Client);
+  EXPECT_EQ(error.http_status(), std::optional<std::uint16_t>(404));
+  EXPECT_THAT(error.message(), HasSubstr("no attachment"));
 }
 
 }  // namespace

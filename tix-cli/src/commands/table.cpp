@@ -2,10 +2,12 @@
 // its row here; a group that is not built yet is simply not listed.
 
 #include <tix/cli/cli.hpp>
+#include <tix/commands/article.hpp>
 #include <tix/commands/auth.hpp>
 #include <tix/commands/board.hpp>
 #include <tix/commands/completions.hpp>
 #include <tix/commands/config.hpp>
+#include <tix/commands/issue.hpp>
 #include <tix/commands/list.hpp>
 #include <tix/commands/mcp.hpp>
 #include <tix/commands/open.hpp>
@@ -16,6 +18,7 @@
 #include <tix/commands/tag.hpp>
 #include <tix/commands/user.hpp>
 #include <tix/commands/version/version.hpp>
+#include <tix/commands/work.hpp>
 
 namespace tix::cli {
 
@@ -25,14 +28,14 @@ const std::vector<Row>& top_level_commands() {
       commands::list::row(),
       commands::board::row(),
       commands::sprint::row(),
-      // issue
+      commands::issue::row(),
       commands::config::row(),
-      // work
+      commands::work::row(),
       commands::user::row(),
       commands::project::row(),
       commands::tag::row(),
       commands::server::row(),
-      // article
+      commands::article::row(),
       commands::open::row(),
       commands::search::row(),
       commands::completions::row(),

@@ -2,10 +2,10 @@
 
 #include <array>
 
+#include <common/text.hpp>
 #include <tixhub/server/tool.hpp>
 #include <youtrack_client/api/timeline.hpp>
 #include <youtrack_client/models/timeline.hpp>
-#include <youtrack_client/text.hpp>
 
 namespace tixhub::tools::issues {
 
@@ -32,7 +32,7 @@ api::TimelineSelector selector_of(TimelineArgs& args) {
     }
     return api::TimelineSelector::from_ids(std::move(*args.issue_ids));
   }
-  if (!args.query || youtrack_client::text::trim_unicode(*args.query).empty()) {
+  if (!args.query || common::text::trim(*args.query).empty()) {
     refuse(k_nothing_selected);
   }
   return api::TimelineSelector::from_query(std::move(*args.query));
