@@ -276,7 +276,7 @@ class HttpUploadTest : public UploadTest {
 };
 
 TEST_F(HttpUploadTest, LocalPathsAreRefusedOverHttp) {
-  for (const std::string path : {file("notes.txt", 3), std::string("/proc/self/environ")}) {
+  for (const std::string& path : {file("notes.txt", 3), std::string("/proc/self/environ")}) {
     const Json answer = web_exchange.call(
         "add_issue_attachment", R"({"issue_id":"P-1","file_path":)" + Json(path).dump() + "}");
     EXPECT_EQ(answer["error"]["code"], -32602) << path;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -284,7 +285,8 @@ std::string get_attachment(const tixhub::server::ToolContext& context, Attachmen
 }
 
 std::string add_attachment(const tixhub::server::ToolContext& context, AddAttachmentArgs args) {
-  const auto source = resolve_upload_source(args.file_path, args.content, args.filename);
+  auto source = resolve_upload_source(args.file_path, args.content, args.filename);
+  args.content.reset();  // decoded now; up to 35 MB of text need not live through the upload
   const auto& issue_id = util::path_argument("issue_id", args.issue_id);
   youtrack_client::client::MultipartFile file;
   if (const auto* local = std::get_if<UploadSource::Path>(&source.which)) {
@@ -298,7 +300,7 @@ std::string add_attachment(const tixhub::server::ToolContext& context, AddAttach
     file = read_upload_file(local->path);
   } else {
     auto& inline_bytes = std::get<UploadSource::Content>(source.which);
-    file = {inline_bytes.file_name, inline_bytes.bytes};
+    file = {std::move(inline_bytes.file_name), std::move(inline_bytes.bytes)};
   }
   // Straight from memory: nothing is staged on disk.
   return util::json(api::upload_attachment(context.client, issue_id, file));
