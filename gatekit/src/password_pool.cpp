@@ -20,21 +20,24 @@ HashingPool::~HashingPool() {
   m_threads.join();
 }
 
+// Plain functions handing back the pool's awaitable, and named lambdas where a coroutine is
+// needed: g++ 12 destroys a temporary inside a co_await expression twice.
 asio::awaitable<std::string> HashingPool::hash(common::SecretString password) {
-  co_return co_await run<std::string>(
+  return run<std::string>(
       [password = std::move(password)] { return hash_password(password.expose()); });
 }
 
 asio::awaitable<bool> HashingPool::verify(common::SecretString password, std::string stored_hash) {
-  co_return co_await run<bool>([password = std::move(password), stored = std::move(stored_hash)] {
+  return run<bool>([password = std::move(password), stored = std::move(stored_hash)] {
     return verify_password(password.expose(), stored);
   });
 }
 
 asio::awaitable<void> HashingPool::verify_nothing(common::SecretString password) {
-  co_await run<bool>([this, password = std::move(password)] {
+  auto check = [this, password = std::move(password)] {
     return verify_password(password.expose(), decoy_hash());
-  });
+  };
+  co_await run<bool>(std::move(check));
 }
 
 std::string HashingPool::decoy_hash() {

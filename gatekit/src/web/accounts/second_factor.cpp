@@ -251,9 +251,10 @@ asio::awaitable<Response> totp_enrol(State state, const Request& request, Form<C
   }
 
   const auto codes = generate_recovery_codes();
+  auto hashes = hashes_of(codes);
   std::optional<Response> failed;
   try {
-    co_await db::async_call(state->pool, db::replace_recovery_codes, id, hashes_of(codes));
+    co_await db::async_call(state->pool, db::replace_recovery_codes, id, std::move(hashes));
   } catch (const std::exception& e) {
     failed = internal_error("storing recovery codes", e);
   }
