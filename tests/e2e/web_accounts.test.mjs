@@ -100,11 +100,13 @@ before(async () => {
     "--disable-background-networking",
     "--disable-component-update",
     "--disable-sync",
-    `--user-data-dir=${join(dir, "chromium")}`,
   ];
   if (process.getuid?.() === 0) {
     args.push("--no-sandbox");
   }
+  // launch() refuses --user-data-dir: it gives the browser a fresh profile directory of its own
+  // under the temporary directory, here the scratch directory.
+  process.env.TMPDIR = dir;
   browser = await chromium.launch({ executablePath: onPath("chromium"), headless: true, args });
 });
 
