@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 #include <common/error.hpp>
+
 #include <common/text.hpp>
 
 namespace tix::text_input {

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 #include <common/error.hpp>
-#include <common/text.hpp>
 #include <tix/output.hpp>
 #include <tix/presentation.hpp>
 #include <youtrack_client/api/issues.hpp>
@@ -13,6 +12,7 @@
 #include <youtrack_client/output.hpp>
 
 #include "shared.hpp"
+#include <common/text.hpp>
 
 namespace tix::commands::issue::history {
 
