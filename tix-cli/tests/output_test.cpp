@@ -1,5 +1,11 @@
 // Output conventions: tables, dry-run envelopes, mutation results, prompts, compact_text.
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,6 +89,147 @@ INSTANTIATE_TEST_SUITE_P(Tables, TableTest,
                                                      "|   | two |\n"
                                                      "+---+-----+"}),
                          [](const auto& info) { return info.param.name; });
+
+// The same rows at several terminal widths: none (pipes, files) and any width the table fits
+// in leave it as it is; a narrower one wraps the widest columns, at spaces where it can.
+struct FitCase {
+  std::string name;
+  std::optional<std::size_t> width;
+  std::string expected;
+};
+
+const std::vector<std::string> k_fit_header = {"ID", "SUMMARY", "OWNER"};
+const std::vector<std::vector<std::string>> k_fit_rows = {{"A-1", "Fix the login page", "ann"},
+                                                          {"A-22", "Überprüfung", "bob"}};
+const std::string k_natural =
+    "+------+--------------------+-------+\n"
+    "| ID   | SUMMARY            | OWNER |\n"
+    "+===================================+\n"
+    "| A-1  | Fix the login page | ann   |\n"
+    "|------+--------------------+-------|\n"
+    "| A-22 | Überprüfung        | bob   |\n"
+    "+------+--------------------+-------+";
+
+class FitTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitTest, FitsTheWidth) {
+  const std::string table = render_table(k_fit_header, k_fit_rows, GetParam().width);
+  EXPECT_EQ(table, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, FitTest,
+                         ::testing::Values(FitCase{"no_width", std::nullopt, k_natural},
+                                           FitCase{"wide_terminal", 200, k_natural},
+                                           FitCase{"exactly_as_wide", 37, k_natural},
+                                           FitCase{"one_column_short_wraps_at_a_space", 36,
+                                                   "+------+---------------+-------+\n"
+                                                   "| ID   | SUMMARY       | OWNER |\n"
+                                                   "+==============================+\n"
+                                                   "| A-1  | Fix the login | ann   |\n"
+                                                   "|      | page          |       |\n"
+                                                   "|------+---------------+-------|\n"
+                                                   "| A-22 | Überprüfung   | bob   |\n"
+                                                   "+------+---------------+-------+"},
+                                           FitCase{"narrow_cuts_long_words_between_characters", 24,
+                                                   "+------+-------+-------+\n"
+                                                   "| ID   | SUMMA | OWNER |\n"
+                                                   "|      | RY    |       |\n"
+                                                   "+======================+\n"
+                                                   "| A-1  | Fix   | ann   |\n"
+                                                   "|      | the   |       |\n"
+                                                   "|      | login |       |\n"
+                                                   "|      | page  |       |\n"
+                                                   "|------+-------+-------|\n"
+                                                   "| A-22 | Überp | bob   |\n"
+                                                   "|      | rüfun |       |\n"
+                                                   "|      | g     |       |\n"
+                                                   "+------+-------+-------+"},
+                                           FitCase{"narrower_than_the_headers", 19,
+                                                   "+-----+-----+-----+\n"
+                                                   "| ID  | SUM | OWN |\n"
+                                                   "|     | MAR | ER  |\n"
+                                                   "|     | Y   |     |\n"
+                                                   "+=================+\n"
+                                                   "| A-1 | Fix | ann |\n"
+                                                   "|     | the |     |\n"
+                                                   "|     | log |     |\n"
+                                                   "|     | in  |     |\n"
+                                                   "|     | pag |     |\n"
+                                                   "|     | e   |     |\n"
+                                                   "|-----+-----+-----|\n"
+                                                   "| A-2 | Übe | bob |\n"
+                                                   "| 2   | rpr |     |\n"
+                                                   "|     | üfu |     |\n"
+                                                   "|     | ng  |     |\n"
+                                                   "+-----+-----+-----+"}),
+                         [](const auto& info) { return info.param.name; });
+
+// Wrapping never splits a character: wide ones count two columns and keep them even where the
+// column is narrower, and a combining mark stays with its letter.
+TEST(Table, FittingKeepsCharactersWhole) {
+  EXPECT_EQ(render_table({"NAME"}, {{"日本語"}}, 8),
+            "+------+\n"
+            "| NAME |\n"
+            "+======+\n"
+            "| 日本 |\n"
+            "| 語   |\n"
+            "+------+");
+  EXPECT_EQ(render_table({"NAME"}, {{"日本語"}}, 3),
+            "+----+\n"
+            "| N  |\n"
+            "| A  |\n"
+            "| M  |\n"
+            "| E  |\n"
+            "+====+\n"
+            "| 日 |\n"
+            "| 本 |\n"
+            "| 語 |\n"
+            "+----+");
+  EXPECT_EQ(render_table({"K"},
+                         {{"e\xCC\x81"
+                           "e\xCC\x81"
+                           "e"}},
+                         6),
+            "+----+\n"
+            "| K  |\n"
+            "+====+\n"
+            "| e\xCC\x81"
+            "e\xCC\x81 |\n"
+            "| e  |\n"
+            "+----+");
+}
+
+TEST(Table, PrintFitsToo) {
+  std::ostringstream out;
+  print_table(k_fit_header, k_fit_rows, out, 24);
+  EXPECT_EQ(out.str(), render_table(k_fit_header, k_fit_rows, 24) + "\n");
+}
+
+// Only a terminal has a width; a pipe has none.
+TEST(TerminalWidth, OfATerminalOnly) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 57;
+  ASSERT_EQ(::ioctl(terminal, TIOCSWINSZ, &size), 0);
+  EXPECT_EQ(terminal_width(terminal), std::optional<std::size_t>(57));
+  size.ws_col = 0;  // a terminal that does not know its size
+  ASSERT_EQ(::ioctl(terminal, TIOCSWINSZ, &size), 0);
+  EXPECT_EQ(terminal_width(terminal), std::nullopt);
+  ::close(terminal);
+  ::close(master);
+
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  EXPECT_EQ(terminal_width(pipe_ends[1]), std::nullopt);
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+}
 
 TEST(Table, PrintEndsWithNewline) {
   std::ostringstream out;
