@@ -360,22 +360,8 @@ void refuse_json_without_yes(std::string_view command, bool json, bool yes, bool
 }
 
 bool is_yes(std::string_view answer) {
-  const auto space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-  };
-  while (!answer.empty() && space(answer.front())) {
-    answer.remove_prefix(1);
-  }
-  while (!answer.empty() && space(answer.back())) {
-    answer.remove_suffix(1);
-  }
-  std::string lower(answer);
-  for (auto& c : lower) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return lower == "y" || lower == "yes";
+  const std::string word = common::text::ascii_lower(common::text::trim(answer));
+  return word == "y" || word == "yes";
 }
 
 bool ask(std::string_view question, std::istream& in, std::ostream& out) {

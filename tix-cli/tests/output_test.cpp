@@ -351,16 +351,18 @@ TEST_P(PromptTest, AcceptsOnlyYes) {
                            (GetParam().accepted ? "" : "Aborted.\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, PromptTest,
-                         ::testing::Values(PromptCase{"y", "y\n", true},
-                                           PromptCase{"yes_mixed_case_padded", "  YeS \t\n", true},
-                                           PromptCase{"y_without_newline", "Y", true},
-                                           PromptCase{"n", "n\n", false},
-                                           PromptCase{"no", "no\n", false},
-                                           PromptCase{"word_starting_with_y", "yesterday\n", false},
-                                           PromptCase{"empty_line", "\n", false},
-                                           PromptCase{"end_of_input", "", false}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PromptTest,
+    ::testing::Values(PromptCase{"y", "y\n", true},
+                      PromptCase{"yes_mixed_case_padded", "  YeS \t\n", true},
+                      PromptCase{"y_without_newline", "Y", true},
+                      PromptCase{"unicode_white_space_around", "\xC2\xA0Yes\xE3\x80\x80\n", true},
+                      PromptCase{"non_ascii_letters_are_not_folded", "\xEF\xBD\x99\n",
+                                 false},  // fullwidth y
+                      PromptCase{"n", "n\n", false}, PromptCase{"no", "no\n", false},
+                      PromptCase{"word_starting_with_y", "yesterday\n", false},
+                      PromptCase{"empty_line", "\n", false}, PromptCase{"end_of_input", "", false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(OutputSwitches, YesAndDryRunSkipThePrompt) {
   std::istringstream in("n\n");
