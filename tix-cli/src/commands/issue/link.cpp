@@ -21,7 +21,7 @@ namespace {
 namespace yc = youtrack_client;
 
 bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && common::text::ascii_lower(a) == common::text::ascii_lower(b);
+  return common::text::ascii_iequals(a, b);
 }
 
 bool usable(const std::optional<std::string>& verb) {
