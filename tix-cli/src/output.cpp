@@ -389,4 +389,10 @@ bool confirm(std::string_view question, bool yes, bool dry_run, std::istream& in
   return false;
 }
 
+bool confirm_unless_json(std::string_view command, bool json, std::string_view question, bool yes,
+                         std::istream& in, std::ostream& out) {
+  refuse_json_without_yes(command, json, yes, false);
+  return confirm(question, yes, false, in, out);
+}
+
 }  // namespace tix::output

@@ -404,6 +404,43 @@ TEST(OutputSwitches, JsonWithoutYesIsRefusedUnlessDryRun) {
   EXPECT_NO_THROW(refuse_json_without_yes("project delete", true, false, true));
 }
 
+// A --json command never prompts: without --yes it fails before writing or reading a byte.
+TEST(OutputSwitches, ConfirmUnlessJsonRefusesBeforePrompting) {
+  struct Case {
+    bool json;
+    bool yes;
+    std::string answer;
+    bool refused;
+    bool confirmed;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {true, false, "y\n", true, false, ""},
+      {true, true, "", false, true, ""},
+      {false, true, "", false, true, ""},
+      {false, false, "yes\n", false, true, "Delete? [y/N] "},
+      {false, false, "n\n", false, false, "Delete? [y/N] Aborted.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "json=" << c.json << " yes=" << c.yes);
+    std::istringstream in(c.answer);
+    std::ostringstream out;
+    if (c.refused) {
+      try {
+        confirm_unless_json("project delete", c.json, "Delete? [y/N] ", c.yes, in, out);
+        ADD_FAILURE() << "expected a refusal";
+      } catch (const common::Error& e) {
+        EXPECT_EQ(e.message(), "`project delete --json` requires --yes: there is nobody to prompt");
+      }
+      EXPECT_EQ(in.tellg(), 0);
+    } else {
+      EXPECT_EQ(confirm_unless_json("project delete", c.json, "Delete? [y/N] ", c.yes, in, out),
+                c.confirmed);
+    }
+    EXPECT_EQ(out.str(), c.written);
+  }
+}
+
 struct CompactCase {
   std::string name;
   std::string text;

@@ -100,4 +100,9 @@ bool ask(std::string_view question, std::istream& in, std::ostream& out);
 bool confirm(std::string_view question, bool yes, bool dry_run, std::istream& in,
              std::ostream& out);
 
+// `confirm` for a destructive command that also takes --json: refuse_json_without_yes under
+// `command` first, as a prompt would land in the JSON output.
+bool confirm_unless_json(std::string_view command, bool json, std::string_view question, bool yes,
+                         std::istream& in, std::ostream& out);
+
 }  // namespace tix::output
