@@ -98,6 +98,16 @@ class Server {
     }
   }
 
+  // A tools/list answer, checked by its envelope: parsing tens of kilobytes of descriptors
+  // would cost this client more than the server's whole road, and the tests prove them.
+  static void expect_listing(const std::string& line, int id) {
+    const std::string head =
+        R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"result":{"tools":[)";
+    if (!line.starts_with(head) || !line.ends_with("]}}")) {
+      throw std::runtime_error("unexpected answer: " + line.substr(0, 200));
+    }
+  }
+
   static void expect_ok(const std::string& line) {
     const auto answer = ordered_json::parse(line);
     if (answer.contains("error") || answer["result"].value("isError", false)) {
@@ -129,7 +139,11 @@ double sequential(Server& server, int n, const std::string& method, const std::s
   const auto start = Clock::now();
   for (int i = 0; i < n; ++i) {
     server.send(request(i + 1, method, params));
-    Server::expect_ok(server.read_line());
+    if (method == "tools/list") {
+      Server::expect_listing(server.read_line(), i + 1);
+    } else {
+      Server::expect_ok(server.read_line());
+    }
   }
   return ms_since(start) / n;
 }

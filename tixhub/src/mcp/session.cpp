@@ -139,7 +139,14 @@ void Session::handle_request(const Json& id, const std::string& method, Json par
       return;
     }
     if (method == "tools/list") {
-      Json tools = m_handler.list_tools(make_context(id, std::move(transport)));
+      const CallContext context = make_context(id, std::move(transport));
+      if (const std::string* text = m_handler.listing_text(context)) {
+        // What make_result writes, around the listing the handler keeps rendered.
+        reply(R"({"jsonrpc":"2.0","id":)" + dump_message(id) + R"(,"result":{"tools":)" + *text +
+              "}}");
+        return;
+      }
+      Json tools = m_handler.list_tools(context);
       if (!tools.is_array()) {
         throw RpcError(error_code::k_internal_error, "tool listing is not an array");
       }

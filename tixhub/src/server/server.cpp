@@ -65,6 +65,7 @@ ToolTable::ToolTable(std::initializer_list<ToolRows> modules) {
     d["inputSchema"] = schema;
     m_listing.push_back(std::move(d));
   }
+  m_listing_text = mcp::dump_message(m_listing);
 }
 
 const ToolEntry* ToolTable::find(std::string_view name) const {
@@ -123,6 +124,10 @@ mcp::Json TixhubServer::initialize_result(const mcp::InitializeParams& /*params*
 
 mcp::Json TixhubServer::list_tools(const mcp::CallContext& /*context*/) {
   return m_table.listing();
+}
+
+const std::string* TixhubServer::listing_text(const mcp::CallContext& /*context*/) {
+  return &m_table.listing_text();
 }
 
 const mcp::Json* TixhubServer::get_tool(std::string_view name) {
