@@ -23,6 +23,7 @@
 
 #include <common/log.hpp>
 #include <tixhub/mcp/protocol.hpp>
+#include <tixhub/mcp/rpc.hpp>
 #include <tixhub/mcp/session.hpp>
 
 namespace tixhub::mcp {
@@ -534,6 +535,12 @@ asio::awaitable<HttpAnswer> handle_post(std::shared_ptr<State> state,
   if (!is_json_content(request)) {
     co_return refusal(http::status::unsupported_media_type, -32000,
                       "Unsupported Media Type: Content-Type must be application/json");
+  }
+  // Before parsing, as the session does: the parser recurses once per level.
+  if (nests_deeper_than(request.body(), k_max_nesting)) {
+    co_return refusal(
+        http::status::bad_request, error_code::k_parse_error,
+        "Parse error: nesting deeper than " + std::to_string(k_max_nesting) + " levels");
   }
   Json message = Json::parse(request.body(), nullptr, false);
   if (message.is_discarded()) {
