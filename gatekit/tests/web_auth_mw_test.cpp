@@ -174,9 +174,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(BearerCheck, ATokenIsValidThroughItsExpirySecond) {
-  // Expiring this very second, or in the next (the clock may tick between mint and check).
-  const auto response = send({{"Authorization", "Bearer " + mint(0)}});
-  EXPECT_EQ(response.status(), web::http::status::ok);
+  // Expiring this very second. A run where the clock ticks between mint and check proves
+  // nothing either way, so it is tried again (a tick twice in a row is all but impossible).
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::int64_t before = db::now_unix();
+    const auto response = send({{"Authorization", "Bearer " + mint(0)}});
+    if (db::now_unix() != before) {
+      continue;
+    }
+    EXPECT_EQ(response.status(), web::http::status::ok);
+    return;
+  }
+  GTEST_SKIP() << "the clock ticked during every attempt";
 }
 
 TEST_F(BearerCheck, AFailedLookupIs500WithoutBodyOrChallenge) {

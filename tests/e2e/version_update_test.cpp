@@ -63,6 +63,10 @@ class VersionE2E : public ::testing::Test {
     fs::permissions(m_dir, fs::perms(0755));
     m_copy = m_dir / "tix";
     fs::copy_file(tix_bin(), m_copy);
+    // The sanitizer build's debug information alone can pass the download cap that a real
+    // release stays far below; the copy runs the same without it.
+    Outcome stripped = run_program({"objcopy", "--strip-debug", m_copy.string()});
+    ASSERT_EQ(stripped.status, 0) << stripped.err;
     fs::permissions(m_copy, fs::perms(0755));
     m_original = read_text(m_copy);
     m_base = m_server.base_url() + k_pkg;
