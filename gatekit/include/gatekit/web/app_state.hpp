@@ -11,6 +11,7 @@
 #include <gatekit/crypto.hpp>
 #include <gatekit/db/pool.hpp>
 #include <gatekit/web/config.hpp>
+#include <gatekit/web/oauth_as/registration_limit.hpp>
 #include <gatekit/web/session.hpp>
 
 namespace gatekit::web {
@@ -36,6 +37,9 @@ struct AppState {
   HttpConfig config;
   session::SessionSigner signer;
   std::shared_ptr<const UpstreamDirectory> upstream;
+  // The one mutable part: counts client registrations per address (it locks itself).
+  std::shared_ptr<oauth_as::RegistrationLimiter> registration_limiter =
+      std::make_shared<oauth_as::RegistrationLimiter>();
 };
 
 }  // namespace gatekit::web

@@ -42,6 +42,12 @@ class Extensions {
   std::unordered_map<std::type_index, std::shared_ptr<const void>> m_values;
 };
 
+// The address of the connection's peer, attached to every request the server reads (the
+// immediate peer: a reverse proxy in front of the service is what it names).
+struct PeerAddress {
+  std::string ip;
+};
+
 struct Request {
   RequestMessage message;
   Extensions extensions;
