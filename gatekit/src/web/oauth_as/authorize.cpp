@@ -1,7 +1,6 @@
 #include <gatekit/web/oauth_as/authorize.hpp>
 
 #include <boost/url/parse.hpp>
-#include <boost/url/url.hpp>
 
 #include <common/log.hpp>
 #include <gatekit/crypto.hpp>
@@ -187,16 +186,28 @@ std::string append_query(std::string_view base, const QueryPairs& pairs) {
   if (!parsed) {
     return std::string(base);
   }
-  urls::url url(*parsed);
-  if (url.has_authority() && url.encoded_path().empty()) {
-    url.set_encoded_path("/");
+  const urls::url_view& url = *parsed;
+  if (!url.has_authority()) {
+    return std::string(base);
   }
+  std::string out(url.encoded_origin());
+  const std::string_view path = url.encoded_path();
+  out += path.empty() ? std::string_view("/") : path;
   const std::string added = encode_pairs(pairs);
-  if (!added.empty()) {
-    const std::string existing(url.encoded_query());
-    url.set_encoded_query(existing.empty() ? added : existing + "&" + added);
+  const std::string_view existing = url.encoded_query();
+  if (url.has_query() || !added.empty()) {
+    out += '?';
+    out += existing;
+    if (!existing.empty() && !added.empty()) {
+      out += '&';
+    }
+    out += added;
   }
-  return std::string(url.buffer());
+  if (url.has_fragment()) {
+    out += '#';
+    out += url.encoded_fragment();
+  }
+  return out;
 }
 
 std::string consent_check(const AppState& state, const db::Account& account,

@@ -31,8 +31,9 @@ Response invalid_request(std::string_view description) {
 }
 
 void log_pair(std::int64_t account_id, std::string_view client_id, bool rotated) {
-  log::info(k_target, "issued access + refresh token pair",
-            {{"account_id", account_id}, {"client_id", client_id}, {"rotated", rotated}});
+  log::info(
+      k_target, "issued access + refresh token pair",
+      {{"account_id", account_id}, {"client_id", client_id}, {"rotated", log::Value(rotated)}});
 }
 
 asio::awaitable<Response> code_grant(std::shared_ptr<const AppState> state,
