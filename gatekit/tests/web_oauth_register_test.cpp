@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <boost/asio/ip/address.hpp>
 
 #include <gatekit/web/oauth_as/answers.hpp>
 #include <gatekit/web/oauth_as/metadata.hpp>
@@ -128,7 +129,7 @@ class Registration : public ::testing::Test {
                      std::string peer = "192.0.2.1") const {
     web::Request request = request_with(web::http::verb::post, "/register",
                                         {{"Content-Type", content_type}}, std::move(body));
-    request.extensions.insert(web::PeerAddress{std::move(peer)});
+    request.peer = boost::asio::ip::make_address(peer);
     return call(app, std::move(request));
   }
   std::int64_t clients() const { return t.db.scalar("SELECT count(*) AS v FROM oauth_clients"); }

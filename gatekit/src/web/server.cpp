@@ -175,27 +175,12 @@ asio::awaitable<bool> write_response(beast::tcp_stream& stream, Response& respon
   co_return !ec;
 }
 
-// IPv4 peers of a dual-stack listener arrive mapped into IPv6; they are named as IPv4.
-std::string peer_ip(const tcp::socket& socket) {
-  boost::system::error_code ec;
-  const auto endpoint = socket.remote_endpoint(ec);
-  if (ec) {
-    return {};
-  }
-  const auto address = endpoint.address();
-  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
-    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
-  }
-  return address.to_string();
-}
-
 asio::awaitable<void> run_connection(std::shared_ptr<Shared> shared,
                                      std::shared_ptr<Connection> connection, tcp::socket socket) {
   co_await asio::this_coro::throw_if_cancelled(false);
   boost::system::error_code ignored;
   // Answers are written whole; waiting to coalesce them only adds latency.
   socket.set_option(tcp::no_delay(true), ignored);
-  const PeerAddress peer{peer_ip(socket)};
   beast::tcp_stream stream(std::move(socket));
   connection->stream = &stream;
   struct Detach {
@@ -247,7 +232,9 @@ asio::awaitable<void> run_connection(std::shared_ptr<Shared> shared,
     Request request;
     request.message = parser.release();
     request.body_too_large = too_large;
-    request.extensions.insert(peer);
+    if (const auto remote = stream.socket().remote_endpoint(ignored); !ignored) {
+      request.peer = remote.address();
+    }
     if (too_large) {
       request.message.body().clear();
     }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <boost/asio/ip/address.hpp>
 #include <boost/beast/http/field.hpp>
 #include <boost/url/parse.hpp>
 #include <nlohmann/json.hpp>
@@ -132,6 +133,20 @@ std::optional<std::uint32_t> whatwg_ipv4(std::string_view host, bool& invalid) {
   return static_cast<std::uint32_t>(address);
 }
 
+// The address registrations are counted under; IPv4 peers of a dual-stack listener arrive
+// mapped into IPv6 and count as IPv4. Requests made in process share one key.
+std::string peer_key(const Request& request) {
+  if (!request.peer) {
+    return {};
+  }
+  const auto& address = *request.peer;
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, address.to_v6())
+        .to_string();
+  }
+  return address.to_string();
+}
+
 }  // namespace
 
 bool is_allowed_redirect(std::string_view uri) {
@@ -194,8 +209,7 @@ asio::awaitable<Response> register_client(std::shared_ptr<const AppState> state,
     }
   }
 
-  const PeerAddress* peer = request.extensions.get<PeerAddress>();
-  const std::string address = peer != nullptr ? peer->ip : std::string();
+  const std::string address = peer_key(request);
   if (const std::int64_t wait = state->registration_limiter->try_acquire(address, db::now_unix());
       wait > 0) {
     Response refused =
