@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,6 +18,8 @@
 #include <tix_test/env.hpp>
 #include <tix_test/process.hpp>
 
+#include "tix_bin.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,10 +30,7 @@ using ::testing::Not;
 using tix_test::Input;
 using tix_test::Process;
 
-std::string tix_bin() {
-  const char* bin = std::getenv("TIX_BIN");
-  return bin != nullptr ? bin : "build/tix";
-}
+using tix_e2e::tix_bin;
 
 void write_line(Process& child, const std::string& line) {
   ASSERT_TRUE(child.write(line + "\n"));

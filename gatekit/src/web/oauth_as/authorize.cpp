@@ -6,6 +6,7 @@
 #include <gatekit/crypto.hpp>
 #include <gatekit/db/values.hpp>
 #include <gatekit/web/accounts/current_account.hpp>
+#include <gatekit/web/anti_forgery.hpp>
 #include <gatekit/web/oauth_as/answers.hpp>
 #include <gatekit/web/oauth_as/cookies.hpp>
 #include <gatekit/web/oauth_as/registration.hpp>
@@ -146,14 +147,16 @@ asio::awaitable<Response> handle(std::shared_ptr<const AppState> state, const Re
 
   // A GET only ever shows the page: the decision must come from the page's own form.
   if (via == Via::Get) {
-    co_return render_consent(*state, *client, *account, p);
+    co_return render_consent(*state, *client, *account, p,
+                              anti_forgery::token_for(*state, request.message));
   }
   const std::string expected = consent_check(*state, *account, p);
   if (!p.consent_check ||
       !crypto::constant_time_equal(crypto::as_bytes(*p.consent_check),
                                    crypto::as_bytes(expected)) ||
       !p.consent) {
-    co_return render_consent(*state, *client, *account, p);
+    co_return render_consent(*state, *client, *account, p,
+                              anti_forgery::token_for(*state, request.message));
   }
   if (*p.consent != "granted") {
     co_return redirect_error(*p.redirect_uri, "access_denied", p.state, redirect_status);
@@ -229,7 +232,8 @@ std::string consent_check(const AppState& state, const db::Account& account,
 }
 
 Response render_consent(const AppState& state, const db::OAuthClient& client,
-                        const db::Account& account, const AuthorizeParams& params) {
+                        const db::Account& account, const AuthorizeParams& params,
+                        std::string_view csrf_token) {
   templates::ConsentTemplate consent;
   consent.client_name = client.client_name.value_or("An application");
   consent.scope = params.scope.value_or("offline_access");
@@ -239,6 +243,7 @@ Response render_consent(const AppState& state, const db::OAuthClient& client,
     }
   }
   consent.hidden_fields.push_back({"consent_check", consent_check(state, account, params)});
+  consent.hidden_fields.push_back({std::string(anti_forgery::k_field), std::string(csrf_token)});
   return templates::render(http::status::ok, consent.page());
 }
 
@@ -260,6 +265,9 @@ asio::awaitable<Response> authorize(std::shared_ptr<const AppState> state, const
 
 asio::awaitable<Response> authorize_decision(std::shared_ptr<const AppState> state,
                                              const Request& request, Form<AuthorizeParams> form) {
+  if (auto refused = anti_forgery::refuse(*state, request)) {
+    co_return std::move(*refused);
+  }
   co_return co_await handle(std::move(state), request, form.value, Via::Post);
 }
 

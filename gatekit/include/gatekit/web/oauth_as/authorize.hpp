@@ -59,9 +59,11 @@ std::string append_query(std::string_view base, const QueryPairs& pairs);
 std::string consent_check(const AppState& state, const db::Account& account,
                           const AuthorizeParams& params);
 
-// The consent page (200), its form carrying the request's parameters and the consent check.
+// The consent page (200), its form carrying the request's parameters, the consent check and
+// the anti-forgery token of the browser's session.
 Response render_consent(const AppState& state, const db::OAuthClient& client,
-                        const db::Account& account, const AuthorizeParams& params);
+                        const db::Account& account, const AuthorizeParams& params,
+                        std::string_view csrf_token);
 
 // A redirect to the client with "error" (and "state"); `status` is 302 for GET, 303 after POST.
 Response redirect_error(std::string_view redirect_uri, std::string_view error,
