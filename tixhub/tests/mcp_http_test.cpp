@@ -122,15 +122,17 @@ class HttpTransportTest : public ::testing::Test {
   Seen send(http::verb method, Headers headers, std::string body = {},
             std::string owner = "owner-1", std::size_t max_pieces = 16, std::any extra = {}) {
     asio::io_context io;
-    auto done = asio::co_spawn(io,
-                               exchange(transport, request(method, std::move(headers), std::move(body)),
-                                        HttpCaller{std::move(owner), std::move(extra)}, max_pieces),
-                               asio::use_future);
+    auto done =
+        asio::co_spawn(io,
+                       exchange(transport, request(method, std::move(headers), std::move(body)),
+                                HttpCaller{std::move(owner), std::move(extra)}, max_pieces),
+                       asio::use_future);
     io.run();
     return done.get();
   }
   Seen post(std::string body, Headers extra = {}, std::string owner = "owner-1") {
-    return send(http::verb::post, post_headers(std::move(extra)), std::move(body), std::move(owner));
+    return send(http::verb::post, post_headers(std::move(extra)), std::move(body),
+                std::move(owner));
   }
   // A new session; its id.
   std::string open(const std::string& init = k_init_2025_11, std::string owner = "owner-1") {
@@ -200,13 +202,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"unsupported_version", http::verb::post,
                 post_headers({{"MCP-Protocol-Version", "1999-01-01"}}), k_list, true, 400,
                 "Bad Request: Unsupported protocol version: 1999-01-01"},
-        Refusal{"neither_json_nor_events", http::verb::post, post_headers({{"Accept", "text/html"}}),
-                k_init_2025_11, false, 406,
+        Refusal{"neither_json_nor_events", http::verb::post,
+                post_headers({{"Accept", "text/html"}}), k_init_2025_11, false, 406,
                 "Not Acceptable: Client must accept application/json and text/event-stream"},
         Refusal{"not_json", http::verb::post, post_headers({{"Content-Type", "text/plain"}}),
                 k_init_2025_11, false, 415,
                 "Unsupported Media Type: Content-Type must be application/json"},
         Refusal{"malformed", http::verb::post, post_headers(), "{nope", false, 400, "Parse error"},
+        Refusal{"nested_too_deep", http::verb::post, post_headers(),
+                std::string(200, '[') + std::string(200, ']'), true, 400,
+                "Parse error: nesting deeper than 127 levels"},
         Refusal{"no_session", http::verb::post, post_headers(), k_list, false, 400,
                 "Bad Request: Mcp-Session-Id header is required"},
         Refusal{"unknown_session", http::verb::post, post_headers({{"Mcp-Session-Id", "abc"}}),
@@ -214,15 +219,34 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"initialize_on_unknown_session", http::verb::post,
                 post_headers({{"Mcp-Session-Id", "abc"}}), k_init_2025_11, false, 404,
                 "Session not found"},
-        Refusal{"get_without_session", http::verb::get, {{"Accept", "text/event-stream"}}, "", false,
-                400, "Bad Request: Mcp-Session-Id header is required"},
-        Refusal{"get_unknown_session", http::verb::get,
-                {{"Accept", "text/event-stream"}, {"Mcp-Session-Id", "abc"}}, "", false, 404,
+        Refusal{"get_without_session",
+                http::verb::get,
+                {{"Accept", "text/event-stream"}},
+                "",
+                false,
+                400,
+                "Bad Request: Mcp-Session-Id header is required"},
+        Refusal{"get_unknown_session",
+                http::verb::get,
+                {{"Accept", "text/event-stream"}, {"Mcp-Session-Id", "abc"}},
+                "",
+                false,
+                404,
                 "Session not found"},
-        Refusal{"get_without_events", http::verb::get, {{"Accept", "application/json"}}, "", true,
-                406, "Not Acceptable: Client must accept text/event-stream"},
-        Refusal{"delete_unknown_session", http::verb::delete_, {{"Mcp-Session-Id", "abc"}}, "",
-                false, 404, "Session not found"},
+        Refusal{"get_without_events",
+                http::verb::get,
+                {{"Accept", "application/json"}},
+                "",
+                true,
+                406,
+                "Not Acceptable: Client must accept text/event-stream"},
+        Refusal{"delete_unknown_session",
+                http::verb::delete_,
+                {{"Mcp-Session-Id", "abc"}},
+                "",
+                false,
+                404,
+                "Session not found"},
         Refusal{"put", http::verb::put, {}, "", false, 405, "Method Not Allowed"}),
     [](const auto& info) { return info.param.name; });
 
@@ -230,13 +254,20 @@ TEST(HostAdmission, ComparesHostsWithoutCaseAndPortsOnlyWhereTheEntryNamesOne) {
   const std::vector<std::string> allowed = {"localhost", "127.0.0.1", "::1", "mcp.example.com",
                                             "other.example.com:8443"};
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"localhost:8080", true},         {"LOCALHOST", true},
-      {"127.0.0.1:1", true},            {"[::1]:8080", true},
-      {"[::1]", true},                  {"mcp.example.com:443", true},
-      {"Mcp.Example.Com", true},        {"other.example.com:8443", true},
-      {"other.example.com", false},     {"other.example.com:443", false},
-      {"evil.example.com", false},      {"localhost.evil.example.com", false},
-      {"", false},                      {"[::2]:8080", false},
+      {"localhost:8080", true},
+      {"LOCALHOST", true},
+      {"127.0.0.1:1", true},
+      {"[::1]:8080", true},
+      {"[::1]", true},
+      {"mcp.example.com:443", true},
+      {"Mcp.Example.Com", true},
+      {"other.example.com:8443", true},
+      {"other.example.com", false},
+      {"other.example.com:443", false},
+      {"evil.example.com", false},
+      {"localhost.evil.example.com", false},
+      {"", false},
+      {"[::2]:8080", false},
   };
   for (const auto& [host, admitted] : cases) {
     EXPECT_EQ(tixhub::mcp::host_allowed(host, allowed), admitted) << host;
@@ -246,9 +277,12 @@ TEST(HostAdmission, ComparesHostsWithoutCaseAndPortsOnlyWhereTheEntryNamesOne) {
 TEST(OriginAdmission, ComparesSchemeHostAndEffectivePort) {
   const std::vector<std::string> allowed = {"https://mcp.example.com/prefix"};
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"https://mcp.example.com", true},     {"https://MCP.example.com:443", true},
-      {"https://mcp.example.com:8443", false}, {"http://mcp.example.com", false},
-      {"https://evil.example.com", false},   {"null", false},
+      {"https://mcp.example.com", true},
+      {"https://MCP.example.com:443", true},
+      {"https://mcp.example.com:8443", false},
+      {"http://mcp.example.com", false},
+      {"https://evil.example.com", false},
+      {"null", false},
       {"", false},
   };
   for (const auto& [origin, admitted] : cases) {
@@ -279,7 +313,8 @@ TEST_F(HttpTransportTest, AFailedInitializeLeavesNoSession) {
 
 TEST_F(HttpTransportTest, RequestsAnsweredAtOnceComeAsJsonAndNotificationsGet202) {
   const std::string id = open();
-  const Seen listed = post(k_list, {{"Mcp-Session-Id", id}, {"MCP-Protocol-Version", "2025-11-25"}});
+  const Seen listed =
+      post(k_list, {{"Mcp-Session-Id", id}, {"MCP-Protocol-Version", "2025-11-25"}});
   EXPECT_EQ(listed.status, 200u);
   EXPECT_FALSE(listed.streamed);
   EXPECT_EQ(listed.json()["result"]["tools"].size(), 4u);
@@ -301,10 +336,11 @@ TEST_F(HttpTransportTest, AToolCallIsAnEventStreamPrimedForCurrentClients) {
   EXPECT_EQ(seen.header("Cache-Control"), "no-cache");
   ASSERT_EQ(seen.pieces.size(), 2u);
   EXPECT_EQ(seen.pieces[0], "id: 1\nretry: 3000\ndata: \n\n");
-  EXPECT_EQ(seen.pieces[1],
-            "event: message\nid: 2\ndata: "
-            R"({"jsonrpc":"2.0","id":5,"result":{"content":[{"type":"text","text":"{\"x\":1}"}],"isError":false}})"
-            "\n\n");
+  EXPECT_EQ(
+      seen.pieces[1],
+      "event: message\nid: 2\ndata: "
+      R"({"jsonrpc":"2.0","id":5,"result":{"content":[{"type":"text","text":"{\"x\":1}"}],"isError":false}})"
+      "\n\n");
 }
 
 TEST_F(HttpTransportTest, OlderClientsGetNoPrimingEvent) {
@@ -348,7 +384,8 @@ TEST_F(HttpTransportTest, TheCallerAttachmentReachesTheCall) {
 TEST_F(HttpTransportTest, ASessionAnswersOnlyTheCallerThatOpenedIt) {
   const std::string id = open(k_init_2025_11, "account-1");
   for (const auto method : {http::verb::post, http::verb::get, http::verb::delete_}) {
-    Headers headers = method == http::verb::post ? post_headers() : Headers{{"Accept", "text/event-stream"}};
+    Headers headers =
+        method == http::verb::post ? post_headers() : Headers{{"Accept", "text/event-stream"}};
     headers.emplace_back("Mcp-Session-Id", id);
     const Seen seen = send(method, headers, method == http::verb::post ? k_list : "", "account-2");
     EXPECT_EQ(seen.status, 404u) << http::to_string(method);
@@ -379,9 +416,8 @@ TEST_F(HttpTransportTest, TheSessionStreamPrimesKeepsAliveAndEndsWithTheSession)
     std::this_thread::sleep_for(150ms);
     send(http::verb::delete_, {{"Mcp-Session-Id", id}});
   });
-  const Seen seen =
-      send(http::verb::get, {{"Accept", "text/event-stream"}, {"Mcp-Session-Id", id}}, "",
-           "owner-1", 1000);
+  const Seen seen = send(http::verb::get, {{"Accept", "text/event-stream"}, {"Mcp-Session-Id", id}},
+                         "", "owner-1", 1000);
   deleter.join();
   EXPECT_EQ(seen.status, 200u);
   EXPECT_EQ(seen.header("Content-Type"), "text/event-stream");
@@ -395,18 +431,19 @@ TEST_F(HttpTransportTest, ANewerSessionStreamReplacesTheOlder) {
   asio::io_context io;
   auto older = asio::co_spawn(
       io,
-      exchange(transport, request(http::verb::get, {{"Accept", "text/event-stream"}, {"Mcp-Session-Id", id}}),
+      exchange(transport,
+               request(http::verb::get, {{"Accept", "text/event-stream"}, {"Mcp-Session-Id", id}}),
                HttpCaller{"owner-1", {}}, 1000),
       asio::use_future);
   std::thread newer([this, id] {
     std::this_thread::sleep_for(100ms);
     asio::io_context io2;
-    auto seen = asio::co_spawn(
-        io2,
-        exchange(transport,
-                 request(http::verb::get, {{"Accept", "text/event-stream"}, {"Mcp-Session-Id", id}}),
-                 HttpCaller{"owner-1", {}}, 1),
-        asio::use_future);
+    auto seen = asio::co_spawn(io2,
+                               exchange(transport,
+                                        request(http::verb::get, {{"Accept", "text/event-stream"},
+                                                                  {"Mcp-Session-Id", id}}),
+                                        HttpCaller{"owner-1", {}}, 1),
+                               asio::use_future);
     io2.run();
     EXPECT_EQ(seen.get().status, 200u);
   });

@@ -25,6 +25,7 @@
 #include <tixhub/db/instances.hpp>
 #include <tixhub/db/open.hpp>
 #include <tixhub/web/instances.hpp>
+#include <youtrack_client/client.hpp>
 
 namespace web_test {
 
@@ -65,7 +66,11 @@ class WebState {
             gweb::HttpConfig("127.0.0.1:0", "sqlite::memory:", std::move(public_base_url),
                              std::nullopt),
             gweb::session::SessionSigner(std::vector<std::uint8_t>(32, 7)),
-            std::make_shared<const tixhub::web::YouTrackInstances>()})) {}
+            std::make_shared<const tixhub::web::YouTrackInstances>()})) {
+    // curl's global set-up on this thread rather than on the first worker that builds a
+    // client: OpenSSL's state of a thread that ran it outlives the workers otherwise.
+    youtrack_client::client::Client warm("http://127.0.0.1:1", "warm-up");
+  }
 
   const gdb::Pool& pool() const { return state->pool; }
   void exec(const std::string& sql) const { pool().acquire()->execute_script(sql); }
@@ -94,12 +99,12 @@ class WebState {
   }
   void store_instance(std::int64_t account_id, const std::string& base_url,
                       const std::string& token) const {
-    tixhub::db::upsert_youtrack_instance(pool(), account_id, base_url,
-                                         state->crypto.encrypt(token), std::nullopt);
+    tixhub::db::upsert_youtrack_instance(pool(), account_id, base_url, state->crypto.encrypt(token),
+                                         std::nullopt);
   }
 
  private:
-  tix_test::TempDir m_dir;
+  tix_test::TempDir m_dir{"tixhub-web"};
   gdb::Pool m_pool;
   mutable bool m_client = false;
 

@@ -23,6 +23,7 @@
 
 #include <common/log.hpp>
 #include <tixhub/mcp/protocol.hpp>
+#include <tixhub/mcp/rpc.hpp>
 #include <tixhub/mcp/session.hpp>
 
 namespace tixhub::mcp {
@@ -353,17 +354,55 @@ namespace {
 
 using State = HttpTransport::State;
 
-Reply reply_into(const std::shared_ptr<Channel>& channel) {
-  return [channel](std::optional<std::string> message) {
-    channel->try_send(boost::system::error_code{}, std::move(message));
+// Where a worker leaves a call's answer for the I/O side. The I/O side owns the channel and
+// takes it back when it stops waiting, so a worker never drops the last reference to it: a
+// channel must go while the context of its executor still exists.
+class Mailbox {
+ public:
+  explicit Mailbox(std::shared_ptr<Channel> channel) : m_channel(std::move(channel)) {}
+
+  void deliver(std::optional<std::string> message) {
+    std::lock_guard lock(m_mutex);
+    if (m_channel) {
+      m_channel->try_send(boost::system::error_code{}, std::move(message));
+    }
+  }
+  void retire() {
+    std::shared_ptr<Channel> gone;
+    std::lock_guard lock(m_mutex);
+    gone.swap(m_channel);
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::shared_ptr<Channel> m_channel;
+};
+
+// The I/O side's end of one answer.
+struct Inbox {
+  explicit Inbox(const asio::any_io_executor& executor)
+      : channel(std::make_shared<Channel>(executor, 1)),
+        mailbox(std::make_shared<Mailbox>(channel)) {}
+  ~Inbox() { mailbox->retire(); }
+  Inbox(const Inbox&) = delete;
+  Inbox& operator=(const Inbox&) = delete;
+
+  std::shared_ptr<Channel> channel;
+  std::shared_ptr<Mailbox> mailbox;
+};
+
+Reply reply_into(const Inbox& inbox) {
+  return [mailbox = inbox.mailbox](std::optional<std::string> message) {
+    mailbox->deliver(std::move(message));
   };
 }
 
 // The answer already in the channel: the outer optional says whether there is one.
 std::optional<std::optional<std::string>> take_ready(Channel& channel) {
   std::optional<std::optional<std::string>> out;
-  channel.try_receive(
-      [&](boost::system::error_code, std::optional<std::string> message) { out = std::move(message); });
+  channel.try_receive([&](boost::system::error_code, std::optional<std::string> message) {
+    out = std::move(message);
+  });
   return out;
 }
 
@@ -403,8 +442,8 @@ class StreamBase : public EventStream {
 class CallStream final : public StreamBase {
  public:
   CallStream(std::shared_ptr<HttpSession> session, const HttpOptions& options,
-             std::shared_ptr<Channel> channel)
-      : StreamBase(std::move(session), options), m_channel(std::move(channel)) {}
+             std::shared_ptr<Inbox> inbox)
+      : StreamBase(std::move(session), options), m_inbox(std::move(inbox)) {}
 
   asio::awaitable<std::optional<std::string>> next() override {
     if (m_done) {
@@ -415,7 +454,7 @@ class CallStream final : public StreamBase {
     }
     asio::steady_timer timer(co_await asio::this_coro::executor, m_keep_alive);
     auto outcome =
-        co_await (m_channel->async_receive(k_use_tuple) || timer.async_wait(k_use_tuple));
+        co_await (m_inbox->channel->async_receive(k_use_tuple) || timer.async_wait(k_use_tuple));
     if (outcome.index() == 1) {
       co_return std::string(": keep-alive\n\n");
     }
@@ -429,7 +468,7 @@ class CallStream final : public StreamBase {
   }
 
  private:
-  std::shared_ptr<Channel> m_channel;
+  std::shared_ptr<Inbox> m_inbox;
   bool m_done = false;
 };
 
@@ -440,6 +479,13 @@ class SessionStream final : public StreamBase {
   SessionStream(std::shared_ptr<HttpSession> session, const HttpOptions& options,
                 std::shared_ptr<Channel> wake)
       : StreamBase(std::move(session), options), m_wake(std::move(wake)) {}
+  // The session may be dropped on a worker; its wake channel must not go with it there.
+  ~SessionStream() override {
+    std::lock_guard lock(m_session->stream_mutex);
+    if (m_session->get_wake == m_wake) {
+      m_session->get_wake.reset();
+    }
+  }
 
   asio::awaitable<std::optional<std::string>> next() override {
     if (auto first = priming()) {
@@ -490,6 +536,12 @@ asio::awaitable<HttpAnswer> handle_post(std::shared_ptr<State> state,
     co_return refusal(http::status::unsupported_media_type, -32000,
                       "Unsupported Media Type: Content-Type must be application/json");
   }
+  // Before parsing, as the session does: the parser recurses once per level.
+  if (nests_deeper_than(request.body(), k_max_nesting)) {
+    co_return refusal(
+        http::status::bad_request, error_code::k_parse_error,
+        "Parse error: nesting deeper than " + std::to_string(k_max_nesting) + " levels");
+  }
   Json message = Json::parse(request.body(), nullptr, false);
   if (message.is_discarded()) {
     co_return refusal(http::status::bad_request, error_code::k_parse_error, "Parse error");
@@ -497,7 +549,7 @@ asio::awaitable<HttpAnswer> handle_post(std::shared_ptr<State> state,
   const bool is_initialize = message.is_object() && message.contains("id") &&
                              message.value("method", Json()) == "initialize";
   const auto session_id = header(request, HttpTransport::k_session_header);
-  auto channel = std::make_shared<Channel>(co_await asio::this_coro::executor, 1);
+  auto inbox = std::make_shared<Inbox>(co_await asio::this_coro::executor);
 
   if (!session_id) {
     if (!is_initialize) {
@@ -506,10 +558,10 @@ asio::awaitable<HttpAnswer> handle_post(std::shared_ptr<State> state,
     auto session = state->make_session(caller.owner);
     {
       std::lock_guard lock(session->handle_mutex);
-      session->session.handle_parsed(std::move(message), reply_into(channel),
+      session->session.handle_parsed(std::move(message), reply_into(*inbox),
                                      std::move(caller.transport));
     }
-    auto ready = take_ready(*channel);
+    auto ready = take_ready(*inbox->channel);
     std::string body = ready && *ready ? std::move(**ready) : std::string();
     if (!session->session.initialized()) {
       session->end();
@@ -537,22 +589,22 @@ asio::awaitable<HttpAnswer> handle_post(std::shared_ptr<State> state,
     if (session->ended) {
       co_return unknown_session();
     }
-    answered = session->session.handle_parsed(std::move(message), reply_into(channel),
+    answered = session->session.handle_parsed(std::move(message), reply_into(*inbox),
                                               std::move(caller.transport));
   }
   if (!answered) {
     co_return plain(http::status::accepted);
   }
-  if (auto ready = take_ready(*channel)) {
+  if (auto ready = take_ready(*inbox->channel)) {
     if (!*ready) {
       co_return plain(http::status::accepted);
     }
     co_return json_answer(std::move(**ready));
   }
   if (accept.events) {
-    co_return event_stream(std::make_shared<CallStream>(session, state->options, channel));
+    co_return event_stream(std::make_shared<CallStream>(session, state->options, inbox));
   }
-  auto [ec, late] = co_await channel->async_receive(k_use_tuple);
+  auto [ec, late] = co_await inbox->channel->async_receive(k_use_tuple);
   session->touch();
   if (ec || !late) {
     co_return plain(http::status::accepted);
@@ -682,8 +734,7 @@ asio::awaitable<HttpAnswer> HttpTransport::handle(const http::request<http::stri
     case http::verb::delete_:
       co_return handle_delete(*state, request, caller);
     default: {
-      HttpAnswer answer = refusal(http::status::method_not_allowed, -32000,
-                                  "Method Not Allowed");
+      HttpAnswer answer = refusal(http::status::method_not_allowed, -32000, "Method Not Allowed");
       answer.message.set(http::field::allow, "GET, POST, DELETE");
       co_return answer;
     }

@@ -55,6 +55,7 @@ bool Session::handle(std::string_view text, Reply reply, std::any transport) {
   if (m_closed) {
     return false;
   }
+  // Checked before parsing: the parser recurses once per level.
   if (nests_deeper_than(text, k_max_nesting)) {
     reply(dump_message(make_error(
         nullptr,

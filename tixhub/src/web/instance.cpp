@@ -64,9 +64,8 @@ asio::awaitable<ProbeResult> probe_on_thread(std::string base_url, std::string t
 }
 
 asio::awaitable<ProbeResult> probe(std::string base_url, std::string token) {
-  co_return co_await asio::co_spawn(probe_threads(),
-                                    probe_on_thread(std::move(base_url), std::move(token)),
-                                    asio::use_awaitable);
+  co_return co_await asio::co_spawn(
+      probe_threads(), probe_on_thread(std::move(base_url), std::move(token)), asio::use_awaitable);
 }
 
 std::string outermost(const std::exception& e) {
@@ -96,7 +95,8 @@ gweb::Response to_page() {
   return gatekit::web::oauth_as::redirect_with_cookie("/instance", std::nullopt);
 }
 
-std::optional<std::string> open_token(const gweb::AppState& state, const tixhub::db::YouTrackInstance& row,
+std::optional<std::string> open_token(const gweb::AppState& state,
+                                      const tixhub::db::YouTrackInstance& row,
                                       gweb::Response& failure) {
   gatekit::crypto::SecretBytes plain;
   try {
@@ -192,7 +192,8 @@ asio::awaitable<gweb::Response> instance_page(std::shared_ptr<const gweb::AppSta
   values.set("error", page.error);
   values.set("configured", page.configured);
   values.set("verified", page.verified);
-  templates::Page rendered{"YouTrack instance", std::string(k_page), std::move(values), " - tixhub"};
+  templates::Page rendered{"YouTrack instance", std::string(k_page), std::move(values),
+                           " - tixhub"};
   co_return templates::render(code, rendered);
 }
 
@@ -243,9 +244,7 @@ asio::awaitable<gweb::Response> instance_set(std::shared_ptr<const gweb::AppStat
   std::optional<gweb::Response> failed;
   try {
     co_await state->pool.async_run(
-        [&] {
-          tixhub::db::upsert_youtrack_instance(state->pool, id, base_url, sealed, label);
-        },
+        [&] { tixhub::db::upsert_youtrack_instance(state->pool, id, base_url, sealed, label); },
         asio::use_awaitable);
   } catch (const std::exception& e) {
     failed = internal_error("storing the youtrack instance", e);
@@ -268,9 +267,8 @@ asio::awaitable<gweb::Response> instance_set(std::shared_ptr<const gweb::AppStat
   if (failed) {
     co_return std::move(*failed);
   }
-  co_return co_await instance_page(state, id, status::ok,
-                                   "Saved and connected as " + std::get<std::string>(outcome) + ".",
-                                   "");
+  co_return co_await instance_page(
+      state, id, status::ok, "Saved and connected as " + std::get<std::string>(outcome) + ".", "");
 }
 
 asio::awaitable<gweb::Response> instance_test(std::shared_ptr<const gweb::AppState> state,

@@ -35,7 +35,8 @@ youtrack_client::client::Client client_for_account(const gatekit::web::AppState&
                                                    std::int64_t account_id) {
   const auto row = db::get_youtrack_instance(state.pool, account_id);
   if (!row) {
-    throw common::Error(state.upstream->not_configured_message(state.config.public_url("/instance")));
+    throw common::Error(
+        state.upstream->not_configured_message(state.config.public_url("/instance")));
   }
   const gatekit::crypto::SecretBytes token = state.crypto.decrypt(row->token_enc);
   if (!common::text::is_valid_utf8(token.as_text())) {

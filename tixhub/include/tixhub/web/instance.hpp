@@ -61,8 +61,8 @@ std::variant<std::string, InstanceProbe> probe_instance(std::string_view base_ur
 // The page for the account with this status, notice and error; 500 when the row cannot be read.
 boost::asio::awaitable<gweb::Response> instance_page(std::shared_ptr<const gweb::AppState> state,
                                                      std::int64_t account_id,
-                                                     gweb::http::status status,
-                                                     std::string notice, std::string error);
+                                                     gweb::http::status status, std::string notice,
+                                                     std::string error);
 
 // Logs ERROR `context` with the error's outermost message and answers the 500 error page.
 gweb::Response internal_error(std::string_view context, const std::exception& error);
