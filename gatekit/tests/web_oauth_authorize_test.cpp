@@ -355,3 +355,57 @@ INSTANTIATE_TEST_SUITE_P(
                    "http://localhost/cb?state=a+b%26c%3Dd%2F%C3%A9*-._%7E"}));
 
 }  // namespace
+
+namespace {
+
+struct OriginCase {
+  std::string name;
+  std::optional<std::string> origin;  // nullopt: the header is left out
+  bool page_token;                    // whether the page's csrf_token rides along
+  status expected;
+};
+
+std::string hidden_value(const std::string& body, std::string_view name) {
+  const std::string marker = "name=\"" + std::string(name) + "\" value=\"";
+  const auto at = body.find(marker);
+  if (at == std::string::npos) {
+    return {};
+  }
+  const auto start = at + marker.size();
+  return body.substr(start, body.find('"', start) - start);
+}
+
+}  // namespace
+
+class ConsentOrigin : public OAuthFlow, public ::testing::WithParamInterface<OriginCase> {};
+
+TEST_P(ConsentOrigin, OnlyTheServicesOwnPageCanDecide) {
+  const Pairs pairs = authorize_pairs();
+  const auto page = get("/authorize?" + form_text(pairs), {{"Cookie", cookie()}});
+  Pairs form = pairs;
+  form.emplace_back("consent_check", hidden_value(page.message.body(), "consent_check"));
+  if (GetParam().page_token) {
+    form.emplace_back("csrf_token", hidden_value(page.message.body(), "csrf_token"));
+  }
+  form.emplace_back("consent", "granted");
+  gatekit_test::Headers headers{{"Cookie", cookie()},
+                                {"Content-Type", "application/x-www-form-urlencoded"}};
+  if (GetParam().origin) {
+    headers.emplace_back("Origin", *GetParam().origin);
+  }
+  const auto response =
+      gatekit_test::call(app, gatekit_test::request_with(web::http::verb::post, "/authorize",
+                                                         std::move(headers), form_text(form)));
+  EXPECT_EQ(response.status(), GetParam().expected) << response.message.body();
+  EXPECT_EQ(codes(*this), GetParam().expected == status::see_other ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsentOrigin,
+    ::testing::Values(OriginCase{"own_origin", "https://mcp.example.com", false, status::see_other},
+                      OriginCase{"no_origin_with_page_token", std::nullopt, true,
+                                 status::see_other},
+                      OriginCase{"no_origin_no_token", std::nullopt, false, status::forbidden},
+                      OriginCase{"foreign_origin_with_page_token", "https://evil.example", true,
+                                 status::forbidden}),
+    [](const auto& info) { return info.param.name; });

@@ -79,6 +79,10 @@ class OAuthFlow : public ::testing::Test {
   gatekit::web::Response post_form(std::string_view target, std::string body,
                                    Headers headers = {}) const {
     headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    // As a browser posts a page's form: with the service's own Origin.
+    if (target == "/authorize") {
+      headers.emplace_back("Origin", "https://mcp.example.com");
+    }
     return call(app, request_with(gatekit::web::http::verb::post, target, std::move(headers),
                                   std::move(body)));
   }

@@ -148,7 +148,7 @@ asio::awaitable<Response> handle(std::shared_ptr<const AppState> state, const Re
   // A GET only ever shows the page: the decision must come from the page's own form.
   if (via == Via::Get) {
     co_return render_consent(*state, *client, *account, p,
-                              anti_forgery::token_for(*state, request.message));
+                             anti_forgery::token_for(*state, request.message));
   }
   const std::string expected = consent_check(*state, *account, p);
   if (!p.consent_check ||
@@ -156,7 +156,7 @@ asio::awaitable<Response> handle(std::shared_ptr<const AppState> state, const Re
                                    crypto::as_bytes(expected)) ||
       !p.consent) {
     co_return render_consent(*state, *client, *account, p,
-                              anti_forgery::token_for(*state, request.message));
+                             anti_forgery::token_for(*state, request.message));
   }
   if (*p.consent != "granted") {
     co_return redirect_error(*p.redirect_uri, "access_denied", p.state, redirect_status);
