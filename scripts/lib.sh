@@ -10,8 +10,9 @@ k_build_packages=(
   libbenchmark-dev hyperfine
 )
 # What the test suites need on top: GoogleTest, node for the MCP client, the shells whose
-# completions are tested.
-k_test_packages=(libgtest-dev libgmock-dev nodejs npm zsh fish chromium oathtool)
+# completions are tested, chromium and oathtool for the browser test of the account pages,
+# the sqlite3 program that seeds the OAuth end-to-end test's account.
+k_test_packages=(libgtest-dev libgmock-dev nodejs npm zsh fish chromium oathtool sqlite3)
 
 # Installs the Debian packages among "$@" that are missing, with one apt-get run.
 install_packages() {

@@ -170,6 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     c.t.db.pool, gatekit::crypto::sha256_hex(token), "client-1",
                                     c.account, db::now_unix() + 3600, std::nullopt);
                                 return token;
+                              }},
+                      Invalid{"account_not_active",
+                              [](BearerCheck& c) {
+                                const std::string token = c.mint();
+                                db::set_account_status(c.t.db.pool, c.account, "suspended");
+                                return token;
                               }}),
     [](const auto& info) { return info.param.name; });
 

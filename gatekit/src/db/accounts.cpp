@@ -2,6 +2,7 @@
 
 #include <common/error.hpp>
 #include <common/log.hpp>
+#include <gatekit/db/oauth.hpp>
 #include <gatekit/db/values.hpp>
 
 #include "operation.hpp"
@@ -313,6 +314,7 @@ std::uint64_t ban_account_and_revoke_tokens(const Pool& pool, std::int64_t accou
     t.lease->execute("UPDATE accounts SET status = ? WHERE id = ?", "banned", account_id);
   });
   std::uint64_t revoked = revoke_all_tokens(*t.lease, account_id);
+  revoke_open_authorization_codes(*t.lease, account_id);
   commit(t, "committing revoke transaction");
   log::info(k_target, "db: banned account and revoked tokens",
             {{"account_id", account_id}, {"revoked", revoked}});
@@ -322,6 +324,7 @@ std::uint64_t ban_account_and_revoke_tokens(const Pool& pool, std::int64_t accou
 std::uint64_t force_logout_account(const Pool& pool, std::int64_t account_id) {
   auto t = begin(pool, "starting force-logout transaction");
   std::uint64_t revoked = revoke_all_tokens(*t.lease, account_id);
+  revoke_open_authorization_codes(*t.lease, account_id);
   common::with_context("bumping account session epoch", [&] {
     t.lease->execute("UPDATE accounts SET session_epoch = session_epoch + 1 WHERE id = ?",
                      account_id);

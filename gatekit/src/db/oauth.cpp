@@ -122,6 +122,13 @@ bool consume_authorization_code(const Pool& pool, std::string_view code_hash, st
   return consumed;
 }
 
+std::uint64_t revoke_open_authorization_codes(Connection& connection, std::int64_t account_id) {
+  return common::with_context("revoking open authorization codes", [&] {
+    return connection.execute("DELETE FROM authorization_codes WHERE account_id = ? AND used = 0",
+                              account_id);
+  });
+}
+
 void insert_access_token(const Pool& pool, std::string_view token_hash, std::string_view client_id,
                          std::int64_t account_id, const std::optional<std::string>& scope,
                          std::int64_t expires_at) {
@@ -139,7 +146,8 @@ std::optional<AccessToken> get_valid_access_token(const Pool& pool, std::string_
                                                   std::int64_t now) {
   auto token = on_connection(pool, "fetching valid access token", [&](Connection& c) {
     return c.query_optional(
-        "SELECT * FROM access_tokens WHERE token_hash = ? AND revoked = 0 AND expires_at >= ?",
+        "SELECT t.* FROM access_tokens t JOIN accounts a ON a.id = t.account_id "
+        "WHERE t.token_hash = ? AND t.revoked = 0 AND t.expires_at >= ? AND a.status = 'active'",
         read_access_token, token_hash, now);
   });
   log::debug(k_target, "db: validate access token", {{"valid", log::Value(token.has_value())}});
@@ -163,7 +171,8 @@ std::optional<RefreshToken> get_valid_refresh_token(const Pool& pool, std::strin
                                                     std::int64_t now) {
   auto token = on_connection(pool, "fetching valid refresh token", [&](Connection& c) {
     return c.query_optional(
-        "SELECT * FROM refresh_tokens WHERE token_hash = ? AND revoked = 0 AND expires_at >= ?",
+        "SELECT t.* FROM refresh_tokens t JOIN accounts a ON a.id = t.account_id "
+        "WHERE t.token_hash = ? AND t.revoked = 0 AND t.expires_at >= ? AND a.status = 'active'",
         read_refresh_token, token_hash, now);
   });
   log::debug(k_target, "db: validate refresh token", {{"valid", log::Value(token.has_value())}});
@@ -175,6 +184,79 @@ void revoke_refresh_token(const Pool& pool, std::string_view token_hash) {
     c.execute("UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ?", token_hash);
   });
   log::info(k_target, "db: revoked refresh token");
+}
+
+bool rotate_refresh_token(const Pool& pool, std::string_view presented_hash, std::int64_t now,
+                          const NewTokenPair& pair) {
+  auto lease = common::with_context("starting refresh rotation", [&] { return pool.acquire(); });
+  std::optional<Transaction> tx;
+  common::with_context("starting refresh rotation", [&] { tx.emplace(*lease); });
+  const bool claimed = common::with_context("revoking rotated refresh token", [&] {
+    return lease->execute(
+               "UPDATE refresh_tokens SET revoked = 1 WHERE token_hash = ? AND revoked = 0 "
+               "AND expires_at >= ? AND client_id = ? AND account_id = ? AND EXISTS "
+               "(SELECT 1 FROM accounts WHERE id = refresh_tokens.account_id "
+               "AND status = 'active')",
+               presented_hash, now, pair.client_id, pair.account_id) == 1;
+  });
+  if (!claimed) {
+    log::info(k_target, "db: refresh rotation lost (token no longer live)");
+    return false;
+  }
+  common::with_context("inserting access token", [&] {
+    lease->execute(
+        "INSERT INTO access_tokens (token_hash, client_id, account_id, scope, expires_at, "
+        "revoked) VALUES (?, ?, ?, ?, ?, 0)",
+        pair.access_hash, pair.client_id, pair.account_id, pair.scope, pair.access_expires_at);
+  });
+  common::with_context("inserting refresh token", [&] {
+    lease->execute(
+        "INSERT INTO refresh_tokens (token_hash, client_id, account_id, expires_at, "
+        "rotated_from, revoked) VALUES (?, ?, ?, ?, ?, 0)",
+        pair.refresh_hash, pair.client_id, pair.account_id, pair.refresh_expires_at,
+        presented_hash);
+  });
+  common::with_context("committing refresh rotation", [&] { tx->commit(); });
+  log::info(k_target, "db: rotated refresh token",
+            {{"client_id", std::string_view(pair.client_id)}, {"account_id", pair.account_id}});
+  return true;
+}
+
+std::uint64_t revoke_refresh_token_descendants(const Pool& pool, std::string_view token_hash) {
+  const std::uint64_t revoked =
+      on_connection(pool, "revoking refresh token descendants", [&](Connection& c) {
+        return c.execute(
+            "WITH RECURSIVE family(hash) AS (SELECT ? UNION "
+            "SELECT r.token_hash FROM refresh_tokens r JOIN family f ON r.rotated_from = f.hash) "
+            "UPDATE refresh_tokens SET revoked = 1 "
+            "WHERE revoked = 0 AND token_hash IN (SELECT hash FROM family)",
+            token_hash);
+      });
+  log::info(k_target, "db: revoked refresh token descendants", {{"revoked", revoked}});
+  return revoked;
+}
+
+std::uint64_t revoke_client_tokens(const Pool& pool, std::string_view client_id,
+                                   std::int64_t account_id) {
+  auto lease = common::with_context("starting client revocation", [&] { return pool.acquire(); });
+  std::optional<Transaction> tx;
+  common::with_context("starting client revocation", [&] { tx.emplace(*lease); });
+  std::uint64_t revoked = common::with_context("revoking client access tokens", [&] {
+    return lease->execute(
+        "UPDATE access_tokens SET revoked = 1 "
+        "WHERE client_id = ? AND account_id = ? AND revoked = 0",
+        client_id, account_id);
+  });
+  revoked += common::with_context("revoking client refresh tokens", [&] {
+    return lease->execute(
+        "UPDATE refresh_tokens SET revoked = 1 "
+        "WHERE client_id = ? AND account_id = ? AND revoked = 0",
+        client_id, account_id);
+  });
+  common::with_context("committing client revocation", [&] { tx->commit(); });
+  log::info(k_target, "db: revoked client tokens",
+            {{"client_id", client_id}, {"account_id", account_id}, {"revoked", revoked}});
+  return revoked;
 }
 
 }  // namespace gatekit::db

@@ -2,7 +2,13 @@
 
 #include <gatekit/web/accounts/accounts.hpp>
 #include <gatekit/web/admin/admin.hpp>
+#include <gatekit/web/extract.hpp>
 #include <gatekit/web/layers.hpp>
+#include <gatekit/web/oauth_as/answers.hpp>
+#include <gatekit/web/oauth_as/authorize.hpp>
+#include <gatekit/web/oauth_as/metadata.hpp>
+#include <gatekit/web/oauth_as/registration.hpp>
+#include <gatekit/web/oauth_as/token.hpp>
 
 namespace gatekit::web {
 
@@ -39,6 +45,14 @@ Router generic_routes(const std::shared_ptr<const AppState>& state) {
   router.post("/admin/accounts/reset-totp", with_state(state, admin::account_reset_totp));
   router.post("/admin/accounts/delete", with_state(state, admin::account_delete));
   router.post("/admin/settings", with_state(state, admin::settings_set));
+  router.get("/.well-known/oauth-protected-resource",
+             with_state(state, oauth_as::protected_resource_metadata));
+  router.get("/.well-known/oauth-authorization-server",
+             with_state(state, oauth_as::authorization_server_metadata));
+  router.post("/register", oauth_as::registration_route(state));
+  router.get("/authorize", with_state(state, oauth_as::authorize));
+  router.post("/authorize", with_state(state, oauth_as::authorize_decision));
+  router.post("/token", oauth_as::no_store(with_state(state, oauth_as::token)));
   return router;
 }
 

@@ -104,11 +104,12 @@ std::int64_t count_unused_recovery_codes(const Pool& pool, std::int64_t account_
 // One transaction: TOTP secret, enrolment and last step cleared, every recovery code deleted.
 void reset_totp(const Pool& pool, std::int64_t account_id);
 
-// One transaction: status "banned" and every live access and refresh token revoked; returns
-// how many tokens were revoked.
+// One transaction: status "banned", every live access and refresh token revoked and every
+// unused authorization code deleted; returns how many tokens were revoked.
 std::uint64_t ban_account_and_revoke_tokens(const Pool& pool, std::int64_t account_id);
-// One transaction: every live token revoked and the session epoch raised by one, which ends
-// every browser session; the status stays. Returns how many tokens were revoked.
+// One transaction: every live token revoked, every unused authorization code deleted and the
+// session epoch raised by one, which ends every browser session; the status stays. Returns how
+// many tokens were revoked.
 std::uint64_t force_logout_account(const Pool& pool, std::int64_t account_id);
 
 // Newest first; of accounts created in the same second, the higher id first.

@@ -14,6 +14,7 @@
 #include <gatekit/password_pool.hpp>
 #include <gatekit/web/attempts.hpp>
 #include <gatekit/web/config.hpp>
+#include <gatekit/web/oauth_as/registration_limit.hpp>
 #include <gatekit/web/session.hpp>
 
 namespace gatekit::web {
@@ -42,6 +43,9 @@ struct AppState {
   // The sign-in protections every request shares; both are safe to use from any thread.
   std::shared_ptr<AttemptLimiter> attempts = std::make_shared<AttemptLimiter>();
   std::shared_ptr<password::HashingPool> hashing = std::make_shared<password::HashingPool>();
+  // The one mutable part: counts client registrations per address (it locks itself).
+  std::shared_ptr<oauth_as::RegistrationLimiter> registration_limiter =
+      std::make_shared<oauth_as::RegistrationLimiter>();
 };
 
 }  // namespace gatekit::web
