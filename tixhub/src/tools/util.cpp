@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <fmt/format.h>
+#include <youtrack_client/api/core.hpp>
+
 namespace tixhub::tools::util {
 
 namespace {
@@ -68,6 +71,16 @@ std::string Summary::finish() && {
     out += i;
   }
   return out;
+}
+
+const std::string& path_argument(std::string_view name, const std::string& value) {
+  try {
+    youtrack_client::api::path_id(value);
+  } catch (const youtrack_client::api::ApiError& e) {
+    throw mcp::RpcError(mcp::error_code::k_invalid_params,
+                        fmt::format("invalid {}: {}", name, e.message()));
+  }
+  return value;
 }
 
 std::string dry_run_envelope_text(std::string_view tool, std::string args,

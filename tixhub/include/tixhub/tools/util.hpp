@@ -27,6 +27,14 @@ inline constexpr std::string_view k_dry_run_doc =
     "Preview only: when true the write is skipped and the call returns what\n"
     "it would have sent.";
 
+// The description of `issue_id` in the schemas of the issue tools.
+inline constexpr std::string_view k_issue_id_doc =
+    "Issue ID, either the readable ID (e.g. `PROJ-123`) or the database ID.";
+
+// `value` when it can stand as one segment of a request path; otherwise -32602 naming the
+// argument, before anything is sent: an empty id, "." or ".." would reach another resource.
+const std::string& path_argument(std::string_view name, const std::string& value);
+
 // key=value items joined by single spaces. Values are written as held: no quotes, no escapes.
 // Each step takes the summary by value and returns it, so a record's summary is one chain:
 //   return Summary().add("issue_id", a.issue_id).opt("limit", a.limit).finish();
