@@ -1,5 +1,6 @@
 #include <common/error.hpp>
 #include <common/log.hpp>
+#include <common/text.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -31,15 +32,7 @@ std::string_view level_name(Level level) {
 
 namespace {
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
-}
+using common::text::ascii_lower;
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {

@@ -15,6 +15,7 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 #include <common/error.hpp>
+#include <common/text.hpp>
 
 namespace youtrack_config::instances {
 
@@ -33,9 +34,7 @@ bool is_ascii_alpha(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using common::text::ascii_lower;
 
 std::string clean_input(std::string_view input) {
   while (!input.empty() && is_c0_or_space(input.front())) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -15,13 +16,16 @@
 #include <common/secret_string.hpp>
 
 #include "files_detail.hpp"
-#include "text.hpp"
 
 namespace youtrack_config {
 
 namespace fs = std::filesystem;
 
 namespace detail {
+
+std::string os_error(int err) {
+  return fmt::format("{} (os error {})", std::strerror(err), err);
+}
 
 bool metadata_readable(const fs::path& path) {
   struct stat st {};

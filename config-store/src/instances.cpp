@@ -6,12 +6,12 @@
 
 #include <fmt/format.h>
 #include <common/error.hpp>
+#include <common/text.hpp>
 
-#include <youtrack_config/files.hpp>
 #include <common/secret_string.hpp>
+#include <youtrack_config/files.hpp>
 
 #include "files_detail.hpp"
-#include "text.hpp"
 #include "yaml_map.hpp"
 
 namespace youtrack_config::instances {
@@ -53,12 +53,12 @@ std::optional<std::string> Instances::read_default_pointer() const {
   }
   auto text = common::with_context_lazy([&] { return fmt::format("read {}", path.string()); },
                                         [&] { return detail::read_file(path); });
-  if (detail::trim_unicode(text).empty()) {
+  if (common::text::trim(text).empty()) {
     return std::nullopt;
   }
   auto pointer = common::with_context_lazy([&] { return fmt::format("parse {}", path.string()); },
                                            [&] { return DefaultPointer::from_yaml(text); });
-  auto name = detail::trim_unicode(pointer.default_name);
+  auto name = common::text::trim(pointer.default_name);
   if (name.empty()) {
     return std::nullopt;
   }
@@ -88,7 +88,7 @@ std::vector<std::string> Instances::list() const {
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     const std::string file_name = it->path().filename().string();
     if (file_name.size() > k_prefix.size() + k_suffix.size() && file_name.starts_with(k_prefix) &&
-        file_name.ends_with(k_suffix) && detail::is_valid_utf8(file_name)) {
+        file_name.ends_with(k_suffix) && common::text::is_valid_utf8(file_name)) {
       names.push_back(
           file_name.substr(k_prefix.size(), file_name.size() - k_prefix.size() - k_suffix.size()));
     }
@@ -117,7 +117,7 @@ std::string Instances::resolve(const std::optional<std::string>& explicit_name) 
   auto pointer = read_default_pointer();
   std::optional<std::string_view> env;
   if (const char* value = std::getenv("TIXLINE_INSTANCE");
-      value != nullptr && detail::is_valid_utf8(value)) {
+      value != nullptr && common::text::is_valid_utf8(value)) {
     env = value;
   }
   std::optional<std::string_view> given;
@@ -139,7 +139,7 @@ std::optional<std::string> resolve_instance_name(std::optional<std::string_view>
     if (!candidate) {
       continue;
     }
-    auto trimmed = detail::trim_unicode(*candidate);
+    auto trimmed = common::text::trim(*candidate);
     if (!trimmed.empty()) {
       return std::string(trimmed);
     }
@@ -155,7 +155,7 @@ void validate_instance_name(std::string_view name) {
     common::fail("instance name must start with a lowercase letter: '{}'", name);
   }
   for (std::size_t pos = 1; pos < name.size();) {
-    auto ch = detail::char_at(name, pos);
+    auto ch = name.substr(pos, common::text::decode_at(name, pos).length);
     const char c = ch.front();
     const bool allowed =
         ch.size() == 1 && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-');

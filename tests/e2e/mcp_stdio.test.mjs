@@ -107,13 +107,13 @@ after(async () => {
   assert.equal(fakeStatus, 0, "the fake YouTrack saw an unmatched request or an uncalled route");
 });
 
-test("initialize answers with the server's identity and the tools capability only", () => {
+test("initialize answers with the server's identity and the tools capability only", async () => {
   assert.deepEqual(client.getServerVersion(), { name: "tixhub", version: "0.2.2" });
   assert.deepEqual(client.getServerCapabilities(), { tools: {} });
   const instructions = client.getInstructions();
   assert.match(instructions, /^Tixhub server\. Tools to search and manage issues/);
   assert.match(instructions, /Read-only tools reject `dry_run`\. Configured via YOUTRACK_BASE_URL and YOUTRACK_TOKEN\.$/);
-  assert.match(stderr, new RegExp(`INFO starting tixhub on stdio instance=${baseUrl}/\\n`));
+  await stderrMatches(new RegExp(`INFO starting tixhub on stdio instance=${baseUrl}/\\n`));
 });
 
 test("tools/list shows every tool sorted, with name, description and input schema only", async () => {
@@ -154,6 +154,15 @@ test("calls run concurrently on the one client", async () => {
   }
 });
 
+// Log lines travel on stderr, a stream of their own: the answer on stdout can arrive first.
+async function stderrMatches(pattern, timeoutMs = 5000) {
+  const end = Date.now() + timeoutMs;
+  while (!pattern.test(stderr) && Date.now() < end) {
+    await new Promise((r) => setTimeout(r, 10));
+  }
+  assert.match(stderr, pattern);
+}
+
 async function rpcError(params, on = client) {
   try {
     await on.callTool(params);
@@ -170,7 +179,7 @@ test("a read-only tool refuses dry_run with -32602 before YouTrack is asked", as
   assert.equal(e.code, -32602);
   assert.match(e.message, /`get_server_version` is a read-only tool and never writes to YouTrack, so `dry_run` does not apply to it;/);
   assert.equal(recordedTargets().length, before);
-  assert.match(stderr, /tool\{name=get_server_version user=single\}: dry-run rejected on a read-only tool args=\n/);
+  await stderrMatches(/tool\{name=get_server_version user=single\}: dry-run rejected on a read-only tool args=\n/);
 });
 
 test("a tool name outside the table is -32602 tool not found", async () => {

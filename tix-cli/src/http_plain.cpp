@@ -1,39 +1,36 @@
 #include <tix/http_plain.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
-#include <mutex>
-#include <new>
 #include <string_view>
-#include <utility>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <boost/beast/http/status.hpp>
 #include <common/log.hpp>
+#include <common/text.hpp>
 #include <youtrack_client/curl_api.hpp>
+#include <youtrack_client/curl_transfer.hpp>
 
 namespace tix::http {
 
 namespace {
 
 namespace curl = youtrack_client::curl;
+namespace beast_http = boost::beast::http;
 
 constexpr std::string_view k_log_target = "tix::http";
-constexpr long k_max_redirects = 10;
+constexpr int k_max_redirects = 10;
+
+using common::text::ascii_iequals;
 
 bool starts_with_icase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
+  return text.size() >= prefix.size() && ascii_iequals(text.substr(0, prefix.size()), prefix);
 }
 
-// Loads libcurl (a failure is a transport failure before any request), then initialises it once.
+// Loads libcurl (a failure is a transport failure before any request) and initialises it once.
 void global_init() {
   try {
-    curl::api();
+    curl::global_init();
   } catch (const common::Error& e) {
     std::string reason;
     for (const auto& part : e.chain()) {
@@ -41,103 +38,36 @@ void global_init() {
     }
     throw TransportError(std::move(reason), TransportError::Stage::Request, 0);
   }
-  static std::once_flag once;
-  std::call_once(once, [] { curl::global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct EasyDeleter {
   void operator()(CURL* c) const { curl::easy_cleanup(c); }
 };
-struct ListDeleter {
-  void operator()(curl_slist* l) const { curl::slist_free_all(l); }
-};
-
-struct Sink {
-  std::string body;
-  bool wrote = false;
-};
-
-size_t write_body(char* data, size_t size, size_t count, void* user) {
-  auto* sink = static_cast<Sink*>(user);
-  sink->wrote = true;
-  try {
-    sink->body.append(data, size * count);
-  } catch (const std::bad_alloc&) {
-    return 0;  // makes curl stop with a write error
-  }
-  return size * count;
-}
 
 bool is_redirect(long status) {
   return status >= 300 && status < 400;
 }
 
+// What libcurl says when it refuses to follow a redirect, word for word as its own follower did.
+std::string refused_redirect_reason(const std::string& target) {
+  const auto scheme =
+      common::text::ascii_lower(std::string_view(target).substr(0, target.find("://")));
+  return fmt::format("{}: Protocol \"{}\" not supported or disabled in libcurl",
+                     curl::easy_strerror(CURLE_UNSUPPORTED_PROTOCOL), scheme);
+}
+
 }  // namespace
 
 std::string describe_status(long status) {
-  static constexpr std::pair<long, std::string_view> k_phrases[] = {
-      {100, "Continue"},
-      {101, "Switching Protocols"},
-      {200, "OK"},
-      {201, "Created"},
-      {202, "Accepted"},
-      {203, "Non-Authoritative Information"},
-      {204, "No Content"},
-      {205, "Reset Content"},
-      {206, "Partial Content"},
-      {300, "Multiple Choices"},
-      {301, "Moved Permanently"},
-      {302, "Found"},
-      {303, "See Other"},
-      {304, "Not Modified"},
-      {307, "Temporary Redirect"},
-      {308, "Permanent Redirect"},
-      {400, "Bad Request"},
-      {401, "Unauthorized"},
-      {402, "Payment Required"},
-      {403, "Forbidden"},
-      {404, "Not Found"},
-      {405, "Method Not Allowed"},
-      {406, "Not Acceptable"},
-      {407, "Proxy Authentication Required"},
-      {408, "Request Timeout"},
-      {409, "Conflict"},
-      {410, "Gone"},
-      {411, "Length Required"},
-      {412, "Precondition Failed"},
-      {413, "Payload Too Large"},
-      {414, "URI Too Long"},
-      {415, "Unsupported Media Type"},
-      {416, "Range Not Satisfiable"},
-      {417, "Expectation Failed"},
-      {418, "I'm a teapot"},
-      {421, "Misdirected Request"},
-      {422, "Unprocessable Entity"},
-      {423, "Locked"},
-      {424, "Failed Dependency"},
-      {426, "Upgrade Required"},
-      {428, "Precondition Required"},
-      {429, "Too Many Requests"},
-      {431, "Request Header Fields Too Large"},
-      {451, "Unavailable For Legal Reasons"},
-      {500, "Internal Server Error"},
-      {501, "Not Implemented"},
-      {502, "Bad Gateway"},
-      {503, "Service Unavailable"},
-      {504, "Gateway Timeout"},
-      {505, "HTTP Version Not Supported"},
-      {506, "Variant Also Negotiates"},
-      {507, "Insufficient Storage"},
-      {508, "Loop Detected"},
-      {510, "Not Extended"},
-      {511, "Network Authentication Required"},
-  };
-  for (const auto& [code, phrase] : k_phrases) {
-    if (code == status) {
-      return fmt::format("{} {}", status, phrase);
-    }
+  if (status < 100 || status > 999) {
+    return std::to_string(status);
   }
-  return std::to_string(status);
+  const auto phrase =
+      beast_http::obsolete_reason(static_cast<beast_http::status>(static_cast<unsigned>(status)));
+  if (phrase == "<unknown-status>") {
+    return std::to_string(status);
+  }
+  return fmt::format("{} {}", status, std::string_view(phrase.data(), phrase.size()));
 }
 
 Response get(const std::string& url, const std::vector<Header>& headers) {
@@ -152,16 +82,18 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
   }
   CURL* c = easy.get();
 
-  std::unique_ptr<curl_slist, ListDeleter> list;
+  curl::Transfer transfer;
+  transfer.url = url;
+  // Followed like libcurl's own follower would, except that credentials stay with their origin;
+  // an https request never follows a redirect down to plain http: what it fetches may be
+  // installed and run.
+  transfer.follow = curl::Follow::AnyWithTarget;
+  transfer.max_redirects = k_max_redirects;
+  transfer.keep_https = starts_with_icase(url, "https://");
   for (const auto& h : headers) {
-    std::string line = fmt::format("{}: {}", h.name, h.value);
-    curl_slist* next = curl::slist_append(list.get(), line.c_str());
-    if (next == nullptr) {
-      throw TransportError("could not build the request headers", TransportError::Stage::Request,
-                           0);
-    }
-    static_cast<void>(list.release());
-    list.reset(next);
+    const bool credential =
+        h.sensitive || ascii_iequals(h.name, "Authorization") || ascii_iequals(h.name, "Cookie");
+    transfer.headers.push_back({fmt::format("{}: {}", h.name, h.value), credential});
     if (common::log::enabled(k_log_target, common::log::Level::Trace)) {
       common::log::trace(
           k_log_target, "request header",
@@ -170,34 +102,26 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
     }
   }
 
-  Sink sink;
-  char errbuf[CURL_ERROR_SIZE] = {0};
-  curl::easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl::easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  curl::easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  // An https request never follows a redirect down to plain http: what it fetches may be
-  // installed and run.
-  curl::easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR,
-                    starts_with_icase(url, "https://") ? "https" : "http,https");
-  curl::easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl::easy_setopt(c, CURLOPT_MAXREDIRS, k_max_redirects);
-  curl::easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl::easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-  curl::easy_setopt(c, CURLOPT_WRITEFUNCTION, &write_body);
-  curl::easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  if (list) {
-    curl::easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
-  }
-
   common::log::debug(k_log_target, "GET", {{"url", std::string_view(url)}});
-  CURLcode rc = curl::easy_perform(c);
-  long status = 0;
-  curl::easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  if (rc != CURLE_OK) {
-    std::string reason = errbuf[0] != '\0' ? fmt::format("{}: {}", curl::easy_strerror(rc), errbuf)
-                                           : std::string(curl::easy_strerror(rc));
+  auto result = curl::perform(c, transfer);
+  using Stop = curl::Result::Stop;
+  if (result.stop == Stop::TooManyRedirects) {
+    throw TransportError(
+        fmt::format("{}: Maximum ({}) redirects followed",
+                    curl::easy_strerror(CURLE_TOO_MANY_REDIRECTS), k_max_redirects),
+        TransportError::Stage::Request, 0);
+  }
+  if (result.stop == Stop::RedirectRefused) {
+    throw TransportError(refused_redirect_reason(result.refused_url),
+                         TransportError::Stage::Request, 0);
+  }
+  const long status = result.status;
+  if (result.code != CURLE_OK) {
+    std::string reason = !result.error.empty()
+                             ? fmt::format("{}: {}", curl::easy_strerror(result.code), result.error)
+                             : std::string(curl::easy_strerror(result.code));
     // Once a final answer has arrived, what failed is the reading of its body.
-    bool in_body = sink.wrote || (status >= 200 && !is_redirect(status));
+    bool in_body = result.body_arrived || (status >= 200 && !is_redirect(status));
     throw TransportError(std::move(reason),
                          in_body ? TransportError::Stage::Body : TransportError::Stage::Request,
                          in_body ? status : 0);
@@ -205,7 +129,7 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
 
   Response response;
   response.status = status;
-  response.body = std::move(sink.body);
+  response.body = std::move(result.body);
   char* content_type = nullptr;
   if (curl::easy_getinfo(c, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK &&
       content_type != nullptr) {

@@ -7,7 +7,7 @@
 #include <common/error.hpp>
 #include <youtrack_client/json/write.hpp>
 
-#include "text/utf8.hpp"
+#include "text/width.hpp"
 
 namespace tix::output {
 
@@ -226,11 +226,7 @@ bool is_yes(std::string_view answer) {
   return lower == "y" || lower == "yes";
 }
 
-bool confirm(std::string_view question, bool yes, bool dry_run, std::istream& in,
-             std::ostream& out) {
-  if (dry_run || yes) {
-    return true;
-  }
+bool ask(std::string_view question, std::istream& in, std::ostream& out) {
   out << question;
   out.flush();
   out.clear();  // a failed flush is not the prompt's concern
@@ -239,7 +235,15 @@ bool confirm(std::string_view question, bool yes, bool dry_run, std::istream& in
   if (in.bad()) {
     throw common::Error("read confirmation from stdin", {"the standard input could not be read"});
   }
-  if (is_yes(answer)) {
+  return is_yes(answer);
+}
+
+bool confirm(std::string_view question, bool yes, bool dry_run, std::istream& in,
+             std::ostream& out) {
+  if (dry_run || yes) {
+    return true;
+  }
+  if (ask(question, in, out)) {
     return true;
   }
   out << "Aborted.\n";

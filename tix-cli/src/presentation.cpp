@@ -1,8 +1,6 @@
 #include <tix/presentation.hpp>
 
-#include <unicode/uchar.h>
-
-#include "text/utf8.hpp"
+#include <common/text.hpp>
 
 namespace tix::presentation {
 
@@ -10,8 +8,8 @@ std::string compact_text(std::string_view text, std::size_t budget) {
   std::string joined;
   bool pending_space = false;
   for (std::size_t pos = 0; pos < text.size();) {
-    const text::Decoded d = text::decode_at(text, pos);
-    const bool space = d.code_point >= 0 && u_isUWhiteSpace(static_cast<UChar32>(d.code_point));
+    const common::text::Decoded d = common::text::decode_at(text, pos);
+    const bool space = common::text::is_white_space(d.code_point);
     if (space) {
       pending_space = !joined.empty();
     } else {
@@ -30,7 +28,7 @@ std::string compact_text(std::string_view text, std::size_t budget) {
   if (budget >= 4) {
     const std::size_t limit = budget - 3;
     for (std::size_t pos = 0; pos < joined.size();) {
-      const std::size_t len = text::decode_at(joined, pos).length;
+      const std::size_t len = common::text::decode_at(joined, pos).length;
       if (out.size() + len > limit) {
         break;
       }
@@ -41,7 +39,7 @@ std::string compact_text(std::string_view text, std::size_t budget) {
   }
   std::size_t taken = 0;
   for (std::size_t pos = 0; pos < joined.size() && taken < budget; ++taken) {
-    const std::size_t len = text::decode_at(joined, pos).length;
+    const std::size_t len = common::text::decode_at(joined, pos).length;
     out.append(joined, pos, len);
     pos += len;
   }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "text/utf8.hpp"
+#include <common/text.hpp>
 
 namespace tix {
 
@@ -34,7 +34,8 @@ common::log::Settings tracing_settings(std::uint8_t verbose, bool is_mcp, GetEnv
   common::log::Settings settings;
 
   std::optional<Filter> filter;
-  if (const char* directives = getenv("TIX_LOG"); directives != nullptr && text::is_valid_utf8(directives)) {
+  if (const char* directives = getenv("TIX_LOG");
+      directives != nullptr && common::text::is_valid_utf8(directives)) {
     filter = Filter::parse(directives);
   }
   if (!filter) {

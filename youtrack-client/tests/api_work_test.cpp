@@ -91,6 +91,24 @@ TEST_F(CheckWorkTest, WindowIsStartInclusiveEndExclusiveAndFailuresSkip) {
   EXPECT_THAT(warnings[0].dump(), ::testing::HasSubstr(R"("issue":"P-3")"));
 }
 
+TEST_F(CheckWorkTest, ReportNamesTheSkippedIssuesApartFromTheMissingOnes) {
+  server.on("GET", std::string(k_mine),
+            Answer::json(200, R"([{"idReadable":"P-1","summary":"denied"},
+                                  {"idReadable":"P-2","summary":"none"},
+                                  {"idReadable":"P-3","summary":"broken"}])"));
+  work_dates("P-1", "forbidden", 403);
+  work_dates("P-2", "[]");
+  work_dates("P-3", "not json");
+  const WorkCheck report = check_work_report(client, 0, 10);
+  EXPECT_THAT(report.missing, ElementsAre("P-2: none"));
+  ASSERT_EQ(report.unchecked.size(), 2u);
+  EXPECT_EQ(report.unchecked[0].issue, "P-1");
+  EXPECT_THAT(report.unchecked[0].error, ::testing::StartsWith("HTTP 403 from "));
+  EXPECT_EQ(report.unchecked[1].issue, "P-3");
+  EXPECT_THAT(report.unchecked[1].error, ::testing::StartsWith("decode response from "));
+  EXPECT_EQ(events("could not fetch work items for issue; skipping").size(), 2u);
+}
+
 TEST_F(CheckWorkTest, NoAssignedIssuesIsOneRead) {
   server.on("GET", std::string(k_mine), Answer::json(200, "[]"));
   EXPECT_TRUE(check_work(client, 0, 1).empty());

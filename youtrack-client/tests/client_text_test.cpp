@@ -10,34 +10,6 @@ namespace {
 
 using namespace youtrack_client::client;
 
-struct Utf8Case {
-  std::string input;
-  std::string expected;
-};
-
-class Utf8Lossy : public testing::TestWithParam<Utf8Case> {};
-
-TEST_P(Utf8Lossy, ReplacesEachMaximalInvalidSequenceOnce) {
-  EXPECT_EQ(detail::utf8_lossy(GetParam().input), GetParam().expected);
-}
-
-const std::string k_fffd = "\xEF\xBF\xBD";
-
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, Utf8Lossy,
-    testing::Values(Utf8Case{"plain ascii", "plain ascii"},
-                    Utf8Case{"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
-                    Utf8Case{"a\xFF"
-                             "b",
-                             "a" + k_fffd + "b"},
-                    Utf8Case{"\xC0\x80", k_fffd + k_fffd},               // overlong lead
-                    Utf8Case{"\xE2\x82", k_fffd},                        // truncated at end
-                    Utf8Case{"\xE2\x82z", k_fffd + "z"},                 // truncated mid-text
-                    Utf8Case{"\xED\xA0\x80", k_fffd + k_fffd + k_fffd},  // surrogate
-                    Utf8Case{"\xF4\x90\x80\x80", k_fffd + k_fffd + k_fffd + k_fffd},
-                    Utf8Case{"\xF0\x9F\x98", k_fffd},
-                    Utf8Case{std::string("nul\0in", 6), std::string("nul\0in", 6)}));
-
 struct HeaderTextCase {
   std::string value;
   bool visible;

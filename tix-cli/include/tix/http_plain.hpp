@@ -1,8 +1,8 @@
 #pragma once
 // A plain HTTP GET for the few requests that do not go through the YouTrack REST client (the
-// token check of `auth login`, the update check and self-update): the library's default
-// settings, no request timeout, no retries. Redirects are followed; only http and https are
-// allowed, for the first request and for every redirect.
+// token check of `auth login`, the update check and self-update), over the program's one libcurl
+// setup (youtrack_client/curl_transfer.hpp): no request timeout, no retries. Redirects are
+// followed; only http and https are allowed, for the first request and for every redirect.
 
 #include <string>
 #include <vector>

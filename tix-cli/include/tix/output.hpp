@@ -78,6 +78,10 @@ void refuse_json_without_yes(std::string_view command, bool json, bool yes, bool
 // True when the answer is "y" or "yes" after trimming and ASCII lower-casing.
 bool is_yes(std::string_view answer);
 
+// Writes `question` (it ends in " [y/N] "), flushes, reads one line and tells whether it is a
+// yes; prints nothing else. A read error fails with the context "read confirmation from stdin".
+bool ask(std::string_view question, std::istream& in, std::ostream& out);
+
 // Whether the destructive change may go ahead. With `dry_run` or `yes`: true, no prompt.
 // Otherwise writes `question` (it ends in " [y/N] "), flushes, reads one line; on decline
 // prints "Aborted." (also when quiet) and returns false. A read error fails with the context

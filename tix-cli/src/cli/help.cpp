@@ -10,7 +10,7 @@
 #include <common/error.hpp>
 
 #include "cli/render.hpp"
-#include "text/utf8.hpp"
+#include "text/width.hpp"
 
 namespace tix::cli {
 

@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 #include <common/error.hpp>
 
+#include <common/text.hpp>
 #include "cli/render.hpp"
-#include "text/utf8.hpp"
 
 namespace tix::cli {
 
@@ -272,7 +272,7 @@ class Parser {
   void check_value(const Arg& a, const std::string& value) {
     const std::string shown = render::arg_display(a);
     // Paths are handed to the file system as given; everything else is read as text.
-    if (a.type != ValueType::Path && !text::is_valid_utf8(value)) {
+    if (a.type != ValueType::Path && !common::text::is_valid_utf8(value)) {
       refuse("invalid UTF-8 was detected in one or more arguments", true);
     }
     if (a.type == ValueType::Path && value.empty()) {

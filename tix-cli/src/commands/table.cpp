@@ -2,6 +2,7 @@
 // its row here; a group that is not built yet is simply not listed.
 
 #include <tix/cli/cli.hpp>
+#include <tix/commands/article.hpp>
 #include <tix/commands/auth.hpp>
 #include <tix/commands/board.hpp>
 #include <tix/commands/completions.hpp>
@@ -16,6 +17,7 @@
 #include <tix/commands/tag.hpp>
 #include <tix/commands/user.hpp>
 #include <tix/commands/version/version.hpp>
+#include <tix/commands/work.hpp>
 
 namespace tix::cli {
 
@@ -27,12 +29,12 @@ const std::vector<Row>& top_level_commands() {
       commands::sprint::row(),
       // issue
       commands::config::row(),
-      // work
+      commands::work::row(),
       commands::user::row(),
       commands::project::row(),
       commands::tag::row(),
       commands::server::row(),
-      // article
+      commands::article::row(),
       commands::open::row(),
       commands::search::row(),
       commands::completions::row(),

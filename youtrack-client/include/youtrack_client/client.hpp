@@ -46,6 +46,35 @@ class ClientError : public common::Error {
 using common::CancellationScope;
 using common::CancellationToken;
 
+// One HTTP exchange as the client asks for it; the exchanger follows redirects itself.
+struct Request {
+  std::string method = "GET";  // "GET", "POST" or "DELETE"
+  std::string url;
+  std::string accept;
+  std::optional<std::string> body;  // POST only
+  std::string content_type;         // of the body
+  bool with_token = true;           // send the bearer token the exchanger holds
+  const CancellationToken* cancel = nullptr;
+};
+
+struct Outcome {
+  bool answered = false;  // a final status line arrived
+  bool cancelled = false;
+  unsigned status = 0;
+  bool body_complete = false;
+  std::string body;
+  std::optional<std::string> content_type;  // raw value, first Content-Type header
+  std::string error;  // the HTTP layer's message when !answered or !body_complete
+};
+
+// The seam below the client: libcurl in the program, a script in tests that need no socket.
+// Called from several threads at once; failures are reported in the Outcome, never thrown.
+class Exchanger {
+ public:
+  virtual ~Exchanger() = default;
+  virtual Outcome exchange(const Request& request) = 0;
+};
+
 struct DownloadedFile {
   std::string url;
   std::string bytes;
@@ -65,7 +94,9 @@ struct MultipartFile {
 
 class Client {
  public:
+  // Over libcurl, which holds the token (wiped when the last copy goes).
   Client(std::string_view base_url, std::string_view token);
+  Client(std::string_view base_url, std::shared_ptr<Exchanger> exchanger);
   ~Client();
   Client(const Client&);
   Client& operator=(const Client&);
@@ -95,8 +126,6 @@ class Client {
   DownloadedFile download(std::string_view url) const;
   Body get_with_retry(const std::string& url, std::string_view accept) const;
 
-  struct Http;  // the pooled libcurl state, shared by copies of this client
-
  private:
   template <typename T>
   static T decode(const std::string& url, std::string_view bytes) {
@@ -113,7 +142,7 @@ class Client {
   Body get_with_retry(const std::string& url, std::string_view accept, bool with_token) const;
 
   std::string m_base_url;
-  std::shared_ptr<Http> m_http;  // holds the token, wiped when the last copy goes
+  std::shared_ptr<Exchanger> m_exchanger;  // shared by copies of this client
 };
 
 // Turns a resource URL as YouTrack returned it into an absolute URL; sends nothing.

@@ -4,9 +4,8 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <common/text.hpp>
 #include <youtrack_client/api/users.hpp>
-
-#include "api/text.hpp"
 
 namespace youtrack_client::api::admin {
 
@@ -63,7 +62,7 @@ models::User user_by_login(const client::Client& client, std::string_view login)
 }
 
 models::User user_or_me(const client::Client& client, const std::optional<std::string>& login) {
-  auto trimmed = login ? text::trim(*login) : std::string_view();
+  auto trimmed = login ? common::text::trim(*login) : std::string_view();
   if (trimmed.empty()) {
     return get_user_me(client);
   }
@@ -76,11 +75,11 @@ std::optional<std::string> checked_template(const std::optional<std::string>& gi
   if (!given) {
     return std::nullopt;
   }
-  auto trimmed = text::trim(*given);
+  auto trimmed = common::text::trim(*given);
   if (trimmed.empty()) {
     return std::nullopt;
   }
-  auto lower = text::ascii_lower(trimmed);
+  auto lower = common::text::ascii_lower(trimmed);
   for (auto t : k_templates) {
     if (lower == t) {
       return lower;

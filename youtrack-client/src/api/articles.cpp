@@ -1,11 +1,11 @@
 #include <youtrack_client/api/articles.hpp>
 
 #include <fmt/format.h>
+#include <common/text.hpp>
 #include <youtrack_client/api/core.hpp>
 #include <youtrack_client/api/projects.hpp>
 
 #include "api/request.hpp"
-#include "api/text.hpp"
 
 namespace youtrack_client::api {
 
@@ -25,7 +25,7 @@ std::vector<models::Article> list_articles(const client::Client& client,
       invalid("project name '{}' cannot contain '{{' or '}}'", *project);
     }
     search = fmt::format("project: {{{}}}", *project);
-    if (query && !text::trim(*query).empty()) {
+    if (query && !common::text::trim(*query).empty()) {
       search += " " + *query;
     }
   } else if (query) {
@@ -44,10 +44,10 @@ std::vector<models::Article> list_articles(const client::Client& client,
 models::Article create_article(const client::Client& client, std::string_view project,
                                std::string_view summary, std::string_view content,
                                const std::optional<std::string>& parent_id) {
-  if (text::trim(project).empty()) {
+  if (common::text::trim(project).empty()) {
     invalid("project short name is required");
   }
-  if (text::trim(summary).empty()) {
+  if (common::text::trim(summary).empty()) {
     invalid("article summary is required");
   }
   auto project_id = resolve_project_id(client, project);

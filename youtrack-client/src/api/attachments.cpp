@@ -8,12 +8,10 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
+#include <common/text.hpp>
 #include <youtrack_client/api/core.hpp>
 
 #include "api/request.hpp"
-#include "api/text.hpp"
 
 namespace youtrack_client::api {
 
@@ -21,19 +19,6 @@ namespace {
 
 constexpr std::string_view k_attachment_path =
     "/api/issues/{}/attachments?fields=id,name,url,size,mimeType,created,author(login,fullName)";
-
-bool valid_utf8(std::string_view s) {
-  std::int32_t i = 0;
-  const auto n = static_cast<std::int32_t>(s.size());
-  while (i < n) {
-    UChar32 c = 0;
-    U8_NEXT(s.data(), i, n, c);
-    if (c < 0) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The last component of the path; nothing for a path ending in ".." or a root. A trailing
 // "/" or "/." does not count as a component.
@@ -125,7 +110,7 @@ std::vector<models::Attachment> upload_attachment(const client::Client& client,
   // The name is checked first: a path ending in ".." names a directory and must be reported
   // as such rather than as an unreadable file.
   auto name = file_name_of(shown);
-  if (!name || !valid_utf8(*name)) {
+  if (!name || !common::text::is_valid_utf8(*name)) {
     invalid("invalid filename: {}", shown);
   }
   client::MultipartFile part{*name, read_regular_file(shown)};
@@ -148,15 +133,13 @@ client::DownloadedFile download_attachment(const client::Client& client, std::st
 
 bool response_is_html(const std::optional<std::string>& content_type, std::string_view body) {
   if (content_type) {
-    return text::ascii_lower(text::trim_start(*content_type)).starts_with("text/html");
+    return common::text::ascii_lower(common::text::trim_start(*content_type))
+        .starts_with("text/html");
   }
   auto head = body.substr(0, std::min<std::size_t>(body.size(), 64));
   // Invalid sequences become U+FFFD, which is never white space nor part of a marker.
-  auto decoded = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(head.data(), static_cast<std::int32_t>(head.size())));
-  std::string utf8;
-  decoded.toUTF8String(utf8);
-  auto lowered = text::ascii_lower(text::trim_start(utf8));
+  const auto utf8 = common::text::utf8_lossy(head);
+  auto lowered = common::text::ascii_lower(common::text::trim_start(utf8));
   return lowered.starts_with("<!doctype html") || lowered.starts_with("<html");
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <common/error.hpp>
+#include <common/text.hpp>
 #include <youtrack_client/api/core.hpp>
 #include <youtrack_client/api/project_fields.hpp>
 #include <youtrack_client/api/projects.hpp>
@@ -13,7 +14,6 @@
 
 #include "api/admin.hpp"
 #include "api/request.hpp"
-#include "api/text.hpp"
 
 namespace youtrack_client::api {
 
@@ -26,7 +26,7 @@ std::optional<std::string> given(const std::optional<std::string>& setting) {
   if (!setting) {
     return std::nullopt;
   }
-  auto trimmed = text::trim(*setting);
+  auto trimmed = common::text::trim(*setting);
   if (trimmed.empty()) {
     return std::nullopt;
   }
@@ -61,7 +61,7 @@ models::SavedQuery resolve_saved_search(const client::Client& client, std::strin
 // One bound of a WIP argument: empty means none; else an optional sign and digits only.
 std::optional<std::int64_t> wip_bound(std::string_view raw, std::string_view which,
                                       std::string_view whole) {
-  auto bound = text::trim(raw);
+  auto bound = common::text::trim(raw);
   if (bound.empty()) {
     return std::nullopt;
   }
@@ -221,7 +221,7 @@ CreateBoardPlan plan_create_board(const client::Client& client, std::string_view
                                   const std::optional<std::string>& owner_login,
                                   const std::optional<std::string>& template_name) {
   CreateBoardPlan plan;
-  plan.name = text::trim(name);
+  plan.name = common::text::trim(name);
   if (plan.name.empty()) {
     invalid("board name is required");
   }
@@ -235,7 +235,7 @@ CreateBoardPlan plan_create_board(const client::Client& client, std::string_view
     }
   }
   for (const auto& p : projects) {
-    auto project = resolve_board_project(client, text::trim(p));
+    auto project = resolve_board_project(client, common::text::trim(p));
     plan.project_ids.push_back(project.id);
     plan.project_short_names.push_back(project.short_name);
   }
@@ -282,7 +282,7 @@ WipLimitArg WipLimitArg::parse(std::string_view text) {
     common::fail("expected <COLUMN>=<MIN>:<MAX>, got '{}' (no '=' separator)", text);
   }
   WipLimitArg arg;
-  arg.column = text::trim(text.substr(0, eq));
+  arg.column = common::text::trim(text.substr(0, eq));
   if (arg.column.empty()) {
     common::fail("expected a column name before '=' in '{}'", text);
   }
@@ -343,7 +343,7 @@ UpdateBoardPlan plan_update_board(const client::Client& client, const UpdateBoar
     auto ids = Json::array();
     auto shown = Json::array();
     for (const auto& p : *request.projects) {
-      auto project = resolve_board_project(client, text::trim(p));
+      auto project = resolve_board_project(client, common::text::trim(p));
       ids.push_back({{"id", project.id}});
       shown.push_back({{"shortName", project.short_name}, {"id", project.id}});
     }

@@ -3,13 +3,13 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <common/log.hpp>
+#include <common/text.hpp>
 #include <youtrack_client/api/core.hpp>
 #include <youtrack_client/api/projects.hpp>
 #include <youtrack_client/json/read.hpp>
 #include <youtrack_client/models/projections.hpp>
 
 #include "api/request.hpp"
-#include "api/text.hpp"
 
 namespace youtrack_client::api {
 
@@ -64,7 +64,7 @@ std::string search_path(std::string_view query) {
 std::vector<nlohmann::ordered_json> build_create_custom_fields(const CreateIssueRequest& request) {
   std::vector<nlohmann::ordered_json> fields;
   if (request.issue_type) {
-    auto type = text::trim(*request.issue_type);
+    auto type = common::text::trim(*request.issue_type);
     if (!type.empty()) {
       nlohmann::ordered_json field;
       field["name"] = "Type";
@@ -74,7 +74,7 @@ std::vector<nlohmann::ordered_json> build_create_custom_fields(const CreateIssue
     }
   }
   if (request.assignee) {
-    auto login = text::trim(*request.assignee);
+    auto login = common::text::trim(*request.assignee);
     if (!login.empty()) {
       nlohmann::ordered_json field;
       field["name"] = "Assignee";
@@ -87,10 +87,10 @@ std::vector<nlohmann::ordered_json> build_create_custom_fields(const CreateIssue
 }
 
 models::Issue create_issue(const client::Client& client, const CreateIssueRequest& request) {
-  if (text::trim(request.summary).empty()) {
+  if (common::text::trim(request.summary).empty()) {
     invalid("summary is required");
   }
-  if (text::trim(request.project).empty()) {
+  if (common::text::trim(request.project).empty()) {
     invalid("project short name is required");
   }
   auto project_id = resolve_project_id(client, request.project);

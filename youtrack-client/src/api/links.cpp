@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <common/text.hpp>
 #include <youtrack_client/models/projections.hpp>
 #include "api/request.hpp"
-#include "api/text.hpp"
 
 namespace youtrack_client::api {
 
@@ -21,7 +21,7 @@ const std::optional<std::string>& own_verb(const models::IssueLink& slot) {
 }
 
 bool matches(const std::optional<std::string>& verb, std::string_view wanted) {
-  return verb && !verb->empty() && text::ascii_iequals(*verb, wanted);
+  return verb && !verb->empty() && common::text::ascii_iequals(*verb, wanted);
 }
 
 models::IssueLink resolve_or_refuse(const std::vector<models::IssueLink>& slots,
@@ -71,7 +71,7 @@ std::vector<models::IssueLinkSummary> list_issue_links(const client::Client& cli
 
 std::optional<models::IssueLink> resolve_link_slot(const std::vector<models::IssueLink>& slots,
                                                    std::string_view link) {
-  const auto wanted = text::trim(link);
+  const auto wanted = common::text::trim(link);
   for (const auto& slot : slots) {
     if (matches(own_verb(slot), wanted)) {
       return slot;
@@ -125,10 +125,10 @@ void delete_link(const client::Client& client, std::string_view issue_id, std::s
   auto identity = request::get<models::IssueIdentity>(
       client, fmt::format("/api/issues/{}?fields=id,idReadable", target));
   auto linked = std::any_of(slot.issues.begin(), slot.issues.end(), [&](const auto& i) {
-    return text::ascii_iequals(i.id_readable, identity.id_readable);
+    return common::text::ascii_iequals(i.id_readable, identity.id_readable);
   });
   if (!linked) {
-    invalid("no '{}' link from {} to {}", text::trim(link), issue_id, identity.id_readable);
+    invalid("no '{}' link from {} to {}", common::text::trim(link), issue_id, identity.id_readable);
   }
   request::delete_ignore(client, fmt::format("/api/issues/{}/links/{}/issues/{}", issue,
                                              path_id(slot.id), path_id(identity.id)));

@@ -1,13 +1,13 @@
 #include <youtrack_client/api/projects.hpp>
 
 #include <fmt/format.h>
+#include <common/text.hpp>
 #include <youtrack_client/api/core.hpp>
 #include <youtrack_client/json/error.hpp>
 #include <youtrack_client/json/read.hpp>
 
 #include "api/admin.hpp"
 #include "api/request.hpp"
-#include "api/text.hpp"
 
 namespace youtrack_client::api {
 
@@ -53,11 +53,11 @@ CreateProjectPlan plan_create_project(const client::Client& client, std::string_
                                       const std::optional<std::string>& leader_login,
                                       const std::optional<std::string>& template_name) {
   CreateProjectPlan plan;
-  plan.short_name = text::trim(key);
+  plan.short_name = common::text::trim(key);
   if (plan.short_name.empty()) {
     invalid("project key is required");
   }
-  plan.name = text::trim(name);
+  plan.name = common::text::trim(name);
   if (plan.name.empty()) {
     invalid("project name is required");
   }
@@ -68,7 +68,7 @@ CreateProjectPlan plan_create_project(const client::Client& client, std::string_
     }
   }
   auto leader = admin::user_or_me(client, leader_login);
-  plan.description = description ? std::string(text::trim(*description)) : std::string();
+  plan.description = description ? std::string(common::text::trim(*description)) : std::string();
   plan.leader_id = leader.id;
   plan.leader_login = leader.login;
   return plan;

@@ -1,13 +1,13 @@
 #include <youtrack_client/api/sprints.hpp>
 
 #include <fmt/format.h>
+#include <common/text.hpp>
 #include <youtrack_client/api/boards.hpp>
 #include <youtrack_client/api/core.hpp>
 #include <youtrack_client/api/issues.hpp>
 #include <youtrack_client/query.hpp>
 
 #include "api/request.hpp"
-#include "api/text.hpp"
 
 namespace youtrack_client::api {
 
@@ -34,7 +34,7 @@ nlohmann::ordered_json build_sprint_body(const std::optional<std::string>& name,
 models::Sprint create_sprint(const client::Client& client, std::string_view board,
                              std::string_view name, std::optional<std::int64_t> start,
                              std::optional<std::int64_t> finish) {
-  if (text::trim(name).empty()) {
+  if (common::text::trim(name).empty()) {
     invalid("sprint name is required");
   }
   auto found = resolve_board(client, board);
@@ -65,10 +65,10 @@ models::Sprint update_sprint(const client::Client& client, std::string_view boar
 
 void set_issues_sprint(const client::Client& client, const std::vector<std::string>& issue_ids,
                        std::string_view board, std::string_view sprint) {
-  if (text::trim(board).empty()) {
+  if (common::text::trim(board).empty()) {
     invalid("board name is required");
   }
-  if (text::trim(sprint).empty()) {
+  if (common::text::trim(sprint).empty()) {
     invalid("sprint name is required");
   }
   if (issue_ids.empty()) {

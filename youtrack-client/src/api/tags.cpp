@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <common/text.hpp>
 #include <youtrack_client/api/core.hpp>
 #include <youtrack_client/api/issues.hpp>
 
 #include "api/request.hpp"
-#include "api/text.hpp"
 
 namespace youtrack_client::api {
 
@@ -48,7 +48,7 @@ std::vector<models::Tag> list_tags(const client::Client& client) {
 
 AddTagPlan plan_add_issue_tag(const client::Client& client, std::string_view issue_id,
                               std::string_view tag_name, bool create) {
-  auto name = std::string(text::trim(tag_name));
+  auto name = std::string(common::text::trim(tag_name));
   if (name.empty()) {
     invalid("tag name is required");
   }
@@ -76,7 +76,7 @@ AddTagPlan plan_add_issue_tag(const client::Client& client, std::string_view iss
 }
 
 models::Tag create_tag(const client::Client& client, std::string_view name) {
-  auto trimmed = text::trim(name);
+  auto trimmed = common::text::trim(name);
   if (trimmed.empty()) {
     invalid("tag name is required");
   }
@@ -141,13 +141,13 @@ void remove_issue_tag(const client::Client& client, std::string_view issue_id,
 std::vector<std::string> near_tag_names(std::string_view wanted,
                                         const std::vector<models::Tag>& tags) {
   constexpr std::size_t k_max = 5;
-  const auto wanted_lower = text::unicode_lower(wanted);
+  const auto wanted_lower = common::text::to_lower(wanted);
   std::vector<std::string> out;
   for (const auto& tag : tags) {
     if (out.size() >= k_max) {
       break;
     }
-    auto lower = text::unicode_lower(tag.name);
+    auto lower = common::text::to_lower(tag.name);
     if (lower.empty() || std::find(out.begin(), out.end(), tag.name) != out.end()) {
       continue;
     }

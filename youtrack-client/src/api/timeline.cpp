@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <common/text.hpp>
 #include <youtrack_client/api/core.hpp>
 #include <youtrack_client/output.hpp>
 
 #include <youtrack_client/models/projections.hpp>
 #include "api/request.hpp"
-#include "api/text.hpp"
 
 namespace youtrack_client::api {
 
@@ -137,11 +137,11 @@ models::TimelineEntry timeline_entry_from_issue(const models::RawTimelineIssue& 
     entry.end_date = output::format_ymd_utc(*end);
   }
 
-  const auto dependency = text::ascii_lower(config.dependency_link);
-  const auto aggregation = text::ascii_lower(config.aggregation_link);
+  const auto dependency = common::text::ascii_lower(config.dependency_link);
+  const auto aggregation = common::text::ascii_lower(config.aggregation_link);
   for (const auto& link : issue.links) {
-    const auto forward = text::ascii_lower(link.link_type.source_to_target.value_or(""));
-    const auto backward = text::ascii_lower(link.link_type.target_to_source.value_or(""));
+    const auto forward = common::text::ascii_lower(link.link_type.source_to_target.value_or(""));
+    const auto backward = common::text::ascii_lower(link.link_type.target_to_source.value_or(""));
     const bool inward = link.direction && *link.direction == "INWARD";
     const auto& own = inward ? backward : forward;
     std::vector<std::string> targets;

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <common/text.hpp>
 #include <youtrack_client/api/core.hpp>
 #include <youtrack_client/api/projects.hpp>
 
 #include "api/admin.hpp"
 #include "api/request.hpp"
-#include "api/text.hpp"
 
 namespace youtrack_client::api {
 
@@ -134,7 +134,7 @@ std::vector<nlohmann::ordered_json> post_vcs_integration_settings(
 models::VcsProcessor create_project_vcs_processor(
     const client::Client& client, std::string_view project, std::string_view server_url,
     std::string_view path, const std::optional<std::string>& branch_spec, bool enabled) {
-  if (text::trim(path).empty()) {
+  if (common::text::trim(path).empty()) {
     invalid("path is required");
   }
   auto p = get_project(client, project);

@@ -53,9 +53,13 @@ void delete_work_item(const client::Client& client, std::string_view issue_id,
 
 std::vector<std::string> check_work(const client::Client& client, std::int64_t start,
                                     std::int64_t end) {
+  return check_work_report(client, start, end).missing;
+}
+
+WorkCheck check_work_report(const client::Client& client, std::int64_t start, std::int64_t end) {
   auto issues = fetch_all_pages<models::AssignedIssue>(
       client, "/api/issues?fields=idReadable,summary,updated&query=for:me");
-  std::vector<std::string> rows;
+  WorkCheck report;
   for (const auto& issue : issues) {
     std::vector<models::WorkItemDateOnly> items;
     try {
@@ -66,6 +70,7 @@ std::vector<std::string> check_work(const client::Client& client, std::int64_t s
       common::log::warn(
           k_target, "could not fetch work items for issue; skipping",
           {{"issue", std::string_view(issue.id_readable)}, {"error", std::string_view(e.what())}});
+      report.unchecked.push_back({issue.id_readable, e.what()});
       continue;
     }
     bool has_work = false;
@@ -76,10 +81,10 @@ std::vector<std::string> check_work(const client::Client& client, std::int64_t s
       }
     }
     if (!has_work) {
-      rows.push_back(fmt::format("{}: {}", issue.id_readable, issue.summary));
+      report.missing.push_back(fmt::format("{}: {}", issue.id_readable, issue.summary));
     }
   }
-  return rows;
+  return report;
 }
 
 DailySyncOutcome daily_sync(const client::Client& client, std::string_view issue_id,

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <common/log.hpp>
+#include <common/text.hpp>
 
 #include "client/http.hpp"
 #include "client/origin.hpp"
@@ -44,9 +45,9 @@ bool wait_unless_cancelled(std::chrono::milliseconds total, const CancellationTo
   }
 }
 
-ClientError status_of(const std::string& url, const detail::Outcome& out) {
+ClientError status_of(const std::string& url, const Outcome& out) {
   return ClientError::status_error(static_cast<std::uint16_t>(out.status), url,
-                                   out.body_complete ? detail::utf8_lossy(out.body) : "");
+                                   out.body_complete ? common::text::utf8_lossy(out.body) : "");
 }
 
 }  // namespace
@@ -82,11 +83,14 @@ ClientError ClientError::transport(std::string url, std::string source) {
 
 // --- client -------------------------------------------------------------------------------
 
-Client::Client(std::string_view base_url, std::string_view token) : m_base_url(base_url) {
+Client::Client(std::string_view base_url, std::string_view token)
+    : Client(base_url, std::make_shared<CurlExchanger>(std::string(token))) {}
+
+Client::Client(std::string_view base_url, std::shared_ptr<Exchanger> exchanger)
+    : m_base_url(base_url), m_exchanger(std::move(exchanger)) {
   while (!m_base_url.empty() && m_base_url.back() == '/') {
     m_base_url.pop_back();
   }
-  m_http = std::make_shared<Http>(std::string(token));
 }
 
 Client::~Client() = default;
@@ -102,7 +106,7 @@ Body Client::get_with_retry(const std::string& url, std::string_view accept) con
 Body Client::get_with_retry(const std::string& url, std::string_view accept,
                             bool with_token) const {
   const auto token = current_token();
-  detail::Request request;
+  Request request;
   request.method = "GET";
   request.url = url;
   request.accept = std::string(accept);
@@ -118,7 +122,7 @@ Body Client::get_with_retry(const std::string& url, std::string_view accept,
       common::log::debug(k_log_target, "retrying GET",
                          {{"url", std::string_view(url)}, {"attempt", attempt}});
     }
-    auto out = m_http->exchange(request);
+    auto out = m_exchanger->exchange(request);
     if (out.cancelled) {
       throw ClientError::transport(url, out.error);
     }
@@ -148,7 +152,7 @@ Body Client::get_with_retry(const std::string& url, std::string_view accept,
 std::string Client::send_once(const std::string& url, const char* method,
                               std::optional<std::string> body, std::string content_type) const {
   const auto token = current_token();
-  detail::Request request;
+  Request request;
   request.method = method;
   request.url = url;
   request.accept = "application/json";
@@ -156,7 +160,7 @@ std::string Client::send_once(const std::string& url, const char* method,
   request.content_type = std::move(content_type);
   request.cancel = token ? &*token : nullptr;
 
-  auto out = m_http->exchange(request);
+  auto out = m_exchanger->exchange(request);
   if (!out.answered) {
     throw ClientError::transport(url, out.error);
   }

@@ -1,13 +1,12 @@
 #pragma once
-// The libcurl side of the client: a pool of easy handles, each keeping its own keep-alive
+// The libcurl exchanger of the client: a pool of easy handles, each keeping its own keep-alive
 // connections, over one share of DNS and TLS sessions; one exchange = one request with its
-// redirects followed by hand.
+// redirects followed (youtrack_client/curl_transfer.hpp).
 
 #include <youtrack_client/client.hpp>
 
 #include <array>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,38 +15,17 @@
 namespace youtrack_client::client {
 
 namespace detail {
-
-struct Request {
-  const char* method = "GET";  // "GET", "POST" or "DELETE"
-  std::string url;
-  std::string accept;
-  std::optional<std::string> body;  // POST only
-  std::string content_type;         // of the body
-  bool with_token = true;
-  const CancellationToken* cancel = nullptr;
-};
-
-struct Outcome {
-  bool answered = false;  // a final status line arrived
-  bool cancelled = false;
-  unsigned status = 0;
-  bool body_complete = false;
-  std::string body;
-  std::optional<std::string> content_type;  // raw value, first Content-Type header
-  std::string error;  // the HTTP client's message when !answered or !body_complete
-};
-
 extern const char* const k_cancelled_message;
-
 }  // namespace detail
 
-struct Client::Http {
-  explicit Http(std::string token);
-  ~Http();
-  Http(const Http&) = delete;
-  Http& operator=(const Http&) = delete;
+class CurlExchanger final : public Exchanger {
+ public:
+  explicit CurlExchanger(std::string token);
+  ~CurlExchanger() override;
+  CurlExchanger(const CurlExchanger&) = delete;
+  CurlExchanger& operator=(const CurlExchanger&) = delete;
 
-  detail::Outcome exchange(const detail::Request& request);
+  Outcome exchange(const Request& request) override;
 
  private:
   CURL* take();

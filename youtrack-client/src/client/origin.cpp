@@ -1,7 +1,7 @@
 #include "client/origin.hpp"
 
+#include <common/text.hpp>
 #include <youtrack_client/client.hpp>
-#include <youtrack_client/text.hpp>
 
 #include <array>
 #include <charconv>
@@ -37,7 +37,7 @@ std::optional<ParsedBase> parse_base(std::string_view text) {
   }
   out.base_path = std::move(path);
 
-  const std::string scheme = text::ascii_lower(u.scheme());
+  const std::string scheme = common::text::ascii_lower(u.scheme());
   const SpecialScheme* special = nullptr;
   for (const auto& s : k_tuple_origin_schemes) {
     if (s.name == scheme) {
@@ -56,7 +56,7 @@ std::optional<ParsedBase> parse_base(std::string_view text) {
   if (u.host_type() == boost::urls::host_type::ipv6) {
     host = "[" + u.host_ipv6_address().to_string() + "]";
   } else {
-    host = text::ascii_lower(u.encoded_host());
+    host = common::text::ascii_lower(u.encoded_host());
   }
   out.origin = scheme + "://" + host;
   const auto port_text = u.port();

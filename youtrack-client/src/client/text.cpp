@@ -6,68 +6,6 @@
 
 namespace youtrack_client::client::detail {
 
-std::string utf8_lossy(std::string_view bytes) {
-  static constexpr std::string_view k_replacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-      if (b == 0xE0) {
-        low = 0xA0;
-      } else if (b == 0xED) {
-        high = 0x9F;  // no surrogates
-      }
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-      if (b == 0xF0) {
-        low = 0x90;
-      } else if (b == 0xF4) {
-        high = 0x8F;  // nothing above U+10FFFF
-      }
-    } else {
-      out += k_replacement;
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    bool valid = true;
-    for (std::size_t k = 1; k < length; ++k, ++j) {
-      if (j >= n) {
-        valid = false;
-        break;
-      }
-      const auto c = static_cast<unsigned char>(bytes[j]);
-      const unsigned char lo = k == 1 ? low : 0x80;
-      const unsigned char hi = k == 1 ? high : 0xBF;
-      if (c < lo || c > hi) {
-        valid = false;
-        break;
-      }
-    }
-    if (valid) {
-      out.append(bytes.substr(i, length));
-    } else {
-      out += k_replacement;
-    }
-    i = j;
-  }
-  return out;
-}
-
 bool is_visible_header_text(std::string_view value) {
   for (char ch : value) {
     const auto c = static_cast<unsigned char>(ch);

@@ -7,9 +7,6 @@
 
 namespace youtrack_client::client::detail {
 
-// Decodes UTF-8, replacing each maximal invalid subsequence with U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // True when every byte is a tab or printable ASCII (space to tilde).
 bool is_visible_header_text(std::string_view value);
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include <json/utf8.hpp>
+#include <common/text.hpp>
 
 namespace youtrack_client::json::detail {
 
@@ -209,13 +209,13 @@ void append_quoted(std::string& out, std::string_view text) {
       continue;
     }
     if (c >= 0x80) {
-      const int n = utf8_sequence(p, end);
+      const int n = common::text::sequence_length(p, end);
       if (n > 0) {
         p += n;
         continue;
       }
       flush();
-      out += k_replacement;
+      out += common::text::k_replacement;
       p += -n;
       run = p;
       continue;
@@ -253,33 +253,6 @@ void append_quoted(std::string& out, std::string_view text) {
   }
   flush();
   out.push_back('"');
-}
-
-std::string valid_utf8(std::string_view text) {
-  std::string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  const auto* run = p;
-  while (p != end) {
-    if (*p < 0x80) {
-      ++p;
-      continue;
-    }
-    const int n = utf8_sequence(p, end);
-    if (n > 0) {
-      p += n;
-      continue;
-    }
-    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-    out += k_replacement;
-    p += -n;
-    run = p;
-  }
-  if (run == reinterpret_cast<const unsigned char*>(text.data())) {
-    return std::string(text);
-  }
-  out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(end - run));
-  return out;
 }
 
 }  // namespace youtrack_client::json::detail

@@ -9,7 +9,7 @@
 #include <limits>
 #include <optional>
 
-#include <json/utf8.hpp>
+#include <common/text.hpp>
 #include <youtrack_client/json/detail/messages.hpp>
 
 namespace youtrack_client::json::detail {
@@ -299,15 +299,15 @@ void TextReader::scan_string(std::string* out) {
       ++m_cur;
       continue;
     }
-    const int n = utf8_sequence(reinterpret_cast<const unsigned char*>(m_cur),
-                                reinterpret_cast<const unsigned char*>(m_end));
+    const int n = common::text::sequence_length(reinterpret_cast<const unsigned char*>(m_cur),
+                                                reinterpret_cast<const unsigned char*>(m_end));
     if (n > 0) {
       m_cur += n;
       continue;
     }
     flush();
     if (out != nullptr) {
-      out->append(k_replacement);
+      out->append(common::text::k_replacement);
     }
     m_cur += -n;
     run = m_cur;

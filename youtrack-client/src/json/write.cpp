@@ -50,7 +50,7 @@ nlohmann::ordered_json sanitized(const nlohmann::ordered_json& v) {
       ordered_json out = ordered_json::object();
       auto& members = out.get_ref<ordered_json::object_t&>();
       for (const auto& [name, member] : v.get_ref<const ordered_json::object_t&>()) {
-        members.emplace_back(valid_utf8(name), sanitized(member));
+        members.emplace_back(common::text::utf8_lossy(name), sanitized(member));
       }
       return out;
     }
@@ -63,7 +63,7 @@ nlohmann::ordered_json sanitized(const nlohmann::ordered_json& v) {
       return out;
     }
     case ordered_json::value_t::string:
-      return valid_utf8(v.get_ref<const std::string&>());
+      return common::text::utf8_lossy(v.get_ref<const std::string&>());
     default:
       return v;
   }

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include <common/error.hpp>
-#include <youtrack_client/text.hpp>
+#include <common/text.hpp>
 
 namespace youtrack_client::query {
 namespace {
@@ -44,7 +44,7 @@ std::string build_query(std::optional<std::string_view> sprint,
   }
 
   if (present(sprint)) {
-    const std::string_view trimmed_board = text::trim_unicode(board.value_or(std::string_view{}));
+    const std::string_view trimmed_board = common::text::trim(board.value_or(std::string_view{}));
     if (trimmed_board.empty()) {
       common::fail("sprint filter requires a board: pass --board or set `config set board <name>`");
     }

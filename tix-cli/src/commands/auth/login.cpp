@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 #include <common/error.hpp>
+#include <common/text.hpp>
 #include <tix/http_plain.hpp>
 #include <youtrack_client/json/read.hpp>
-#include <youtrack_client/text.hpp>
 #include <youtrack_config/instances.hpp>
 
 namespace tix::commands::auth::login {
@@ -20,7 +20,6 @@ namespace tix::commands::auth::login {
 namespace {
 
 using common::SecretString;
-using youtrack_client::text::trim_unicode;
 
 [[noreturn]] void fail_prompt(int err) {
   throw common::Error("read token from stdin", {std::strerror(err)});
@@ -113,7 +112,7 @@ bool is_2xx(long status) {
 }  // namespace
 
 std::string normalize_base_url(std::string_view url) {
-  std::string_view trimmed = trim_unicode(url);
+  std::string_view trimmed = common::text::trim(url);
   while (!trimmed.empty() && trimmed.back() == '/') {
     trimmed.remove_suffix(1);
   }
@@ -173,7 +172,7 @@ Target prepare_target(const ConfigPath& config, const InstanceName& instance,
   }
   const auto store = youtrack_config::instances::Instances::on_disk();
   std::string name;
-  const std::string_view given = instance ? trim_unicode(*instance) : std::string_view();
+  const std::string_view given = instance ? common::text::trim(*instance) : std::string_view();
   if (!given.empty()) {
     name = std::string(given);
   } else {
@@ -197,7 +196,7 @@ SecretString read_token() {
 
 void complete(const AuthLoginArgs& args, const Context& context, SecretString token) {
   const std::string base = normalize_base_url(args.base_url);
-  const SecretString trimmed(trim_unicode(token.expose()));
+  const SecretString trimmed(common::text::trim(token.expose()));
   token.clear();
   if (trimmed.empty()) {
     throw common::Error("token is empty");

@@ -1,7 +1,7 @@
 #include <tix/commands/board.hpp>
 
 #include <common/error.hpp>
-#include <youtrack_client/text.hpp>
+#include <common/text.hpp>
 
 namespace tix::commands::board {
 
@@ -12,7 +12,7 @@ cli::Row row() {
 
 std::string resolve_board(const youtrack_config::Config& config,
                           const std::optional<std::string>& name) {
-  if (name && !youtrack_client::text::trim_unicode(*name).empty()) {
+  if (name && !common::text::trim(*name).empty()) {
     return *name;
   }
   if (!config.board_name.empty()) {

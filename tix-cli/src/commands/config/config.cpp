@@ -3,8 +3,7 @@
 #include <vector>
 
 #include <fmt/format.h>
-
-#include "text/utf8.hpp"
+#include <common/text.hpp>
 
 namespace tix::commands::config {
 
@@ -18,7 +17,7 @@ std::string mask_token(std::string_view token) {
   std::vector<std::size_t> starts;  // byte offset of each character
   for (std::size_t pos = 0; pos < token.size();) {
     starts.push_back(pos);
-    pos += text::decode_at(token, pos).length;
+    pos += common::text::decode_at(token, pos).length;
     ++chars;
     if (chars == 4) {
       first4_end = pos;

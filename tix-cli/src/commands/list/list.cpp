@@ -9,11 +9,11 @@
 #include <fmt/format.h>
 #include <common/error.hpp>
 #include <common/log.hpp>
+#include <common/text.hpp>
 #include <youtrack_client/api/issues.hpp>
 #include <youtrack_client/json/write.hpp>
 #include <youtrack_client/output.hpp>
 #include <youtrack_client/query.hpp>
-#include <youtrack_client/text.hpp>
 #include <youtrack_config/config.hpp>
 
 namespace tix::commands::list {
@@ -38,7 +38,7 @@ std::optional<std::string_view> as_view(const std::optional<std::string>& text) 
 
 std::string issue_query(const ListArgs& args, std::string_view board) {
   if (args.query) {
-    const auto trimmed = youtrack_client::text::trim_unicode(*args.query);
+    const auto trimmed = common::text::trim(*args.query);
     if (!trimmed.empty()) {
       return std::string(trimmed);
     }

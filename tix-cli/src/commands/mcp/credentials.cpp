@@ -5,7 +5,7 @@
 #include <common/error.hpp>
 #include <youtrack_config/config.hpp>
 
-#include "text/utf8.hpp"
+#include <common/text.hpp>
 
 namespace tix::commands::mcp {
 
@@ -14,7 +14,7 @@ namespace {
 // Set, valid UTF-8 and not empty; anything else counts as unset.
 std::optional<std::string> usable_env(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0' || !text::is_valid_utf8(value)) {
+  if (value == nullptr || *value == '\0' || !common::text::is_valid_utf8(value)) {
     return std::nullopt;
   }
   return std::string(value);

@@ -26,6 +26,21 @@ void delete_work_item(const client::Client& client, std::string_view issue_id,
 std::vector<std::string> check_work(const client::Client& client, std::int64_t start,
                                     std::int64_t end);
 
+// An issue of the work check whose work items could not be read.
+struct UncheckedIssue {
+  std::string issue;  // readable id
+  std::string error;  // the failure's text
+  bool operator==(const UncheckedIssue&) const = default;
+};
+
+struct WorkCheck {
+  std::vector<std::string> missing;       // the rows of check_work
+  std::vector<UncheckedIssue> unchecked;  // skipped, in issue order
+};
+
+// check_work, also naming the issues it skipped (each still logged as a warning).
+WorkCheck check_work_report(const client::Client& client, std::int64_t start, std::int64_t end);
+
 struct DailySyncRequest {
   std::string comment;  // empty: none
   std::string state;    // empty: none

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include <common/text.hpp>
 #include <nlohmann/json.hpp>
 #include <youtrack_client/json/describe.hpp>
 #include <youtrack_client/json/detail/messages.hpp>
@@ -587,7 +588,7 @@ void read_value(const nlohmann::ordered_json& v, T& out, bool buffered) {
     if (!v.is_string()) {
       throw ReadError(invalid_type(unexpected_of(v), "a string"));
     }
-    out = valid_utf8(v.get_ref<const std::string&>());
+    out = common::text::utf8_lossy(v.get_ref<const std::string&>());
   } else if constexpr (std::is_same_v<T, bool>) {
     if (!v.is_boolean()) {
       throw ReadError(invalid_type(unexpected_of(v), "a boolean"));

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include <common/text.hpp>
 #include <nlohmann/json.hpp>
 #include <youtrack_client/json/describe.hpp>
 #include <youtrack_client/json/detail/messages.hpp>
@@ -201,7 +202,7 @@ template <typename T>
 nlohmann::ordered_json write_value(const T& v) {
   using nlohmann::ordered_json;
   if constexpr (std::is_same_v<T, std::string>) {
-    return ordered_json(valid_utf8(v));
+    return ordered_json(common::text::utf8_lossy(v));
   } else if constexpr (std::is_same_v<T, bool> || std::is_integral_v<T>) {
     return ordered_json(v);
   } else if constexpr (std::is_same_v<T, ordered_json>) {

@@ -35,7 +35,5 @@ void append_float(std::string& out, double value);
 // Appends `text` as a JSON string: quotes, escapes for '"', '\\' and controls, UTF-8 kept,
 // invalid UTF-8 replaced by U+FFFD.
 void append_quoted(std::string& out, std::string_view text);
-// `text` with invalid UTF-8 replaced by U+FFFD.
-std::string valid_utf8(std::string_view text);
 
 }  // namespace youtrack_client::json::detail
