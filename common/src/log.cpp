@@ -52,7 +52,7 @@ std::optional<std::optional<Level>> parse_level(std::string_view text) {
   if (l == "info") return std::optional<Level>(Level::Info);
   if (l == "warn" || l == "warning") return std::optional<Level>(Level::Warn);
   if (l == "error") return std::optional<Level>(Level::Error);
-  if (l == "off") return std::optional<Level>(std::nullopt);
+  if (l == "off") return std::optional<std::optional<Level>>(std::in_place);
   return std::nullopt;
 }
 

@@ -137,10 +137,9 @@ Bytes Crypto::encrypt(ByteView plaintext) const {
   std::array<std::uint8_t, k_nonce_bytes> nonce{};
   fill_random(nonce);
   Bytes sealed = detail::aead_seal(m_key.view(), nonce, plaintext, {});
-  Bytes blob;
-  blob.reserve(nonce.size() + sealed.size());
-  blob.insert(blob.end(), nonce.begin(), nonce.end());
-  blob.insert(blob.end(), sealed.begin(), sealed.end());
+  Bytes blob(nonce.size() + sealed.size());
+  std::copy(nonce.begin(), nonce.end(), blob.begin());
+  std::copy(sealed.begin(), sealed.end(), blob.begin() + nonce.size());
   return blob;
 }
 

@@ -385,5 +385,58 @@ TEST(Rows, AliasesAreCheckedLikeNames) {
   EXPECT_THROW(check_grammar(help_alias), common::Error);
 }
 
+// 64-bit numbers and an option given once per value.
+struct WideArgs {
+  std::uint64_t limit = 100;
+  std::int64_t per_day = 480;
+  std::vector<std::string> tags;
+  friend bool operator==(const WideArgs&, const WideArgs&) = default;
+};
+
+WideArgs wide(const std::vector<std::string>& args) {
+  Command root("w", "");
+  const Row row = leaf<WideArgs>("wide", "", [](const WideArgs&, commands::Context&) {})
+                      .arg(option(&WideArgs::limit, "limit", "LIMIT", "").default_("100"))
+                      .arg(option(&WideArgs::per_day, "per-day", "PER_DAY", "").default_("480"))
+                      .arg(option(&WideArgs::tags, "tag", "TAGS", ""));
+  root.subcommand(row.grammar);
+  check_grammar(root);
+  const Commands c = row.read(parse(root, args).subcommand());
+  return c.args<WideArgs>() ? *c.args<WideArgs>() : WideArgs{};
+}
+
+TEST(BoundArgs, WideNumbersAndRepeatedOptions) {
+  EXPECT_EQ(wide({"wide"}), (WideArgs{100, 480, {}}));
+  EXPECT_EQ(wide({"wide", "--limit", "18446744073709551615", "--per-day=-9223372036854775808",
+                  "--tag", "a", "--tag=b", "--tag", "a"}),
+            (WideArgs{18446744073709551615u, INT64_MIN, {"a", "b", "a"}}));
+  EXPECT_EQ(wide({"wide", "--per-day", "+7", "--limit", "0"}), (WideArgs{0, 7, {}}));
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const auto& r : {
+           Refusal{{"wide", "--limit", "18446744073709551616"},
+                   "invalid value '18446744073709551616' for '--limit <LIMIT>': number too large "
+                   "to fit in target type"},
+           Refusal{{"wide", "--limit=-1"}, "invalid digit found in string"},
+           Refusal{{"wide", "--limit", "ten"}, "invalid digit found in string"},
+           Refusal{{"wide", "--per-day=-9223372036854775809"},
+                   "number too small to fit in target type"},
+           Refusal{{"wide", "--per-day", "9223372036854775808"},
+                   "number too large to fit in target type"},
+           Refusal{{"wide", "--per-day=-"}, "invalid digit found in string"},
+           Refusal{{"wide", "--per-day", "-5"}, "a value is required for '--per-day <PER_DAY>'"},
+       }) {
+    try {
+      wide(r.args);
+      ADD_FAILURE() << r.args.back() << " accepted";
+    } catch (const ParseExit& e) {
+      EXPECT_EQ(e.status(), 2);
+      EXPECT_THAT(e.text(), HasSubstr(r.message));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tix::cli

@@ -168,5 +168,20 @@ TEST_F(DownloadTest, HtmlPageIsRefused) {
                         server.base_url()));
 }
 
+TEST_F(AttachmentTest, DeleteEncodesBothIdsAndTrustsA2xx) {
+  server.on("DELETE", "/api/issues/P%201/attachments/8-1%2Fx", Answer::json(200, ""));
+  delete_attachment(client, "P 1", "8-1/x");
+  EXPECT_EQ(only("DELETE", "/api/issues/P%201/attachments/8-1%2Fx").target,
+            "/api/issues/P%201/attachments/8-1%2Fx");
+}
+
+TEST_F(AttachmentTest, DeleteRefusedIsTheClientError) {
+  server.on("DELETE", "/api/issues/P-1/attachments/9-9", Answer::text(404, "no attachment"));
+  auto error = api_error_of([&] { delete_attachment(client, "P-1", "9-9"); });
+  EXPECT_EQ(error.kind(), ApiErrorKind::Client);
+  EXPECT_EQ(error.http_status(), std::optional<std::uint16_t>(404));
+  EXPECT_THAT(error.message(), HasSubstr("no attachment"));
+}
+
 }  // namespace
 }  // namespace youtrack_client::api::testing

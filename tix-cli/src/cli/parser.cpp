@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <set>
+#include <type_traits>
 
 #include <fmt/format.h>
 #include <common/error.hpp>
@@ -108,8 +109,12 @@ std::vector<std::string> Matches::values(std::string_view id) const {
   return it->second.values;
 }
 
-std::optional<std::uint32_t> Matches::number(std::string_view id) const {
-  auto v = value(id);
+namespace {
+
+// The value of a number argument that the parser has already checked.
+template <typename N>
+std::optional<N> checked_number(const Matches& m, std::string_view id) {
+  auto v = m.value(id);
   if (!v) {
     return std::nullopt;
   }
@@ -117,12 +122,26 @@ std::optional<std::uint32_t> Matches::number(std::string_view id) const {
   if (!digits.empty() && digits.front() == '+') {
     digits.remove_prefix(1);
   }
-  std::uint32_t n = 0;
+  N n = 0;
   auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
   if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) {
     common::fail("'{}' is not a number", *v);
   }
   return n;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> Matches::number(std::string_view id) const {
+  return checked_number<std::uint32_t>(*this, id);
+}
+
+std::optional<std::uint64_t> Matches::number64(std::string_view id) const {
+  return checked_number<std::uint64_t>(*this, id);
+}
+
+std::optional<std::int64_t> Matches::signed64(std::string_view id) const {
+  return checked_number<std::int64_t>(*this, id);
 }
 
 std::optional<Source> Matches::source(std::string_view id) const {
@@ -145,25 +164,45 @@ const Matches& Matches::subcommand() const {
 namespace {
 
 // Why a number did not parse, in the wording of the standard integer parser.
+template <typename N>
 std::optional<std::string> number_problem(std::string_view text) {
   if (text.empty()) {
     return "cannot parse integer from empty string";
   }
   std::string_view digits = text;
-  if (digits.front() == '+') {
+  const bool negative = std::is_signed_v<N> && digits.front() == '-';
+  if (digits.front() == '+' || negative) {
     digits.remove_prefix(1);
   }
   if (digits.empty() ||
       !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return "invalid digit found in string";
   }
-  std::uint32_t n = 0;
-  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  N n = 0;
+  const std::string_view signed_digits = negative ? text : digits;
+  auto [ptr, ec] =
+      std::from_chars(signed_digits.data(), signed_digits.data() + signed_digits.size(), n);
   if (ec == std::errc::result_out_of_range) {
-    return "number too large to fit in target type";
+    return negative ? "number too small to fit in target type"
+                    : "number too large to fit in target type";
   }
-  if (ec != std::errc() || ptr != digits.data() + digits.size()) {
+  if (ec != std::errc() || ptr != signed_digits.data() + signed_digits.size()) {
     return "invalid digit found in string";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> number_problem(ValueType type, std::string_view text) {
+  switch (type) {
+    case ValueType::Number:
+      return number_problem<std::uint32_t>(text);
+    case ValueType::Number64:
+      return number_problem<std::uint64_t>(text);
+    case ValueType::Signed64:
+      return number_problem<std::int64_t>(text);
+    case ValueType::Text:
+    case ValueType::Path:
+      break;
   }
   return std::nullopt;
 }
@@ -278,8 +317,9 @@ class Parser {
     if (a.type == ValueType::Path && value.empty()) {
       refuse(fmt::format("a value is required for '{}' but none was supplied", shown), false);
     }
-    if (a.type == ValueType::Number) {
-      if (auto problem = number_problem(value)) {
+    if (a.type == ValueType::Number || a.type == ValueType::Number64 ||
+        a.type == ValueType::Signed64) {
+      if (auto problem = number_problem(a.type, value)) {
         refuse(fmt::format("invalid value '{}' for '{}': {}", value, shown, *problem), false);
       }
     }

@@ -7,6 +7,7 @@
 #include <tix/commands/board.hpp>
 #include <tix/commands/completions.hpp>
 #include <tix/commands/config.hpp>
+#include <tix/commands/issue.hpp>
 #include <tix/commands/list.hpp>
 #include <tix/commands/mcp.hpp>
 #include <tix/commands/open.hpp>
@@ -27,7 +28,7 @@ const std::vector<Row>& top_level_commands() {
       commands::list::row(),
       commands::board::row(),
       commands::sprint::row(),
-      // issue
+      commands::issue::row(),
       commands::config::row(),
       commands::work::row(),
       commands::user::row(),

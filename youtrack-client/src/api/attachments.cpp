@@ -131,6 +131,12 @@ client::DownloadedFile download_attachment(const client::Client& client, std::st
   return file;
 }
 
+void delete_attachment(const client::Client& client, std::string_view issue_id,
+                       std::string_view attachment_id) {
+  request::delete_ignore(client, fmt::format("/api/issues/{}/attachments/{}", path_id(issue_id),
+                                             path_id(attachment_id)));
+}
+
 bool response_is_html(const std::optional<std::string>& content_type, std::string_view body) {
   if (content_type) {
     return common::text::ascii_lower(common::text::trim_start(*content_type))

@@ -189,13 +189,15 @@ Bound<Args> count(std::uint8_t Args::*member, std::string long_name, std::string
 }
 
 // Reading a value into a member of type T: text (std::string: absent leaves the member as
-// initialised), optional text, unsigned 32-bit numbers (range-checked by the parser), paths
-// (may not be empty), or several texts (a repeated positional, or an option that may be given
-// again, each occurrence adding one value in command-line order).
+// initialised), optional text, unsigned 32-bit numbers and unsigned or signed 64-bit numbers
+// (range-checked by the parser; absent leaves the member as initialised), paths (may not be
+// empty), or several texts (a repeated positional, or an option that may be given again, each
+// occurrence adding one value in command-line order).
 template <typename T>
 constexpr bool k_value_member =
     std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>> ||
     std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::optional<std::uint32_t>> ||
+    std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::int64_t> ||
     std::is_same_v<T, std::filesystem::path> ||
     std::is_same_v<T, std::optional<std::filesystem::path>> ||
     std::is_same_v<T, std::vector<std::string>>;
@@ -208,6 +210,10 @@ Bound<Args> bind_value(T Args::*member, Arg arg) {
   if constexpr (std::is_same_v<T, std::uint32_t> ||
                 std::is_same_v<T, std::optional<std::uint32_t>>) {
     arg.type = ValueType::Number;
+  } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+    arg.type = ValueType::Number64;
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    arg.type = ValueType::Signed64;
   } else if constexpr (std::is_same_v<T, std::filesystem::path> ||
                        std::is_same_v<T, std::optional<std::filesystem::path>>) {
     arg.type = ValueType::Path;
@@ -224,6 +230,14 @@ Bound<Args> bind_value(T Args::*member, Arg arg) {
       }
     } else if constexpr (std::is_same_v<T, std::optional<std::uint32_t>>) {
       a.*member = m.number(id);
+    } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+      if (auto n = m.number64(id)) {
+        a.*member = *n;
+      }
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+      if (auto n = m.signed64(id)) {
+        a.*member = *n;
+      }
     } else if constexpr (IsOptional<T>::value) {
       if (auto v = m.value(id)) {
         a.*member = typename IsOptional<T>::Inner(*v);

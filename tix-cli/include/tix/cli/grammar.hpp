@@ -25,8 +25,10 @@ enum class ArgKind {
 
 enum class ValueType {
   Text,
-  Path,    // text that may not be empty
-  Number,  // unsigned 32-bit integer
+  Path,      // text that may not be empty
+  Number,    // unsigned 32-bit integer
+  Number64,  // unsigned 64-bit integer
+  Signed64,  // signed 64-bit integer; a negative one is written `--name=-5`
 };
 
 struct PossibleValue {
@@ -162,6 +164,8 @@ class Matches {
   std::optional<std::string> value(std::string_view id) const;
   std::vector<std::string> values(std::string_view id) const;
   std::optional<std::uint32_t> number(std::string_view id) const;
+  std::optional<std::uint64_t> number64(std::string_view id) const;
+  std::optional<std::int64_t> signed64(std::string_view id) const;
   std::optional<Source> source(std::string_view id) const;
 
   // The chosen subcommand's name ("" when none) and its matches (only when one was chosen).

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <common/error.hpp>
 
-#include "text/utf8.hpp"
+#include <common/text.hpp>
 
 namespace tix::commands::article {
 
@@ -52,7 +52,7 @@ std::string read_text_file(const std::filesystem::path& path) {
                                        text.append(buffer, static_cast<std::size_t>(n));
                                      }
                                      ::close(fd);
-                                     if (!tix::text::is_valid_utf8(text)) {
+                                     if (!common::text::is_valid_utf8(text)) {
                                        throw common::Error("stream did not contain valid UTF-8");
                                      }
                                      return text;

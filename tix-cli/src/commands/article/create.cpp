@@ -8,23 +8,23 @@
 #include <tix/files.hpp>
 #include <tix/output.hpp>
 #include <youtrack_client/api/articles.hpp>
-#include <youtrack_client/text.hpp>
+#include <common/text.hpp>
 
 namespace tix::commands::article::create {
 
 namespace {
 
-using youtrack_client::text::trim_unicode;
+using common::text::trim;
 
 constexpr std::size_t k_heading_scan_lines = 50;
 
 bool blank(std::string_view text) {
-  return trim_unicode(text).empty();
+  return trim(text).empty();
 }
 
 // The line without its leading white space; empty for a blank line.
 std::string_view trim_start(std::string_view line) {
-  const std::string_view trimmed = trim_unicode(line);
+  const std::string_view trimmed = trim(line);
   if (trimmed.empty()) {
     return trimmed;
   }
@@ -42,7 +42,7 @@ std::optional<std::string> first_heading(std::string_view body) {
     ++scanned;
     const std::string_view start = trim_start(line);
     if (start.starts_with("# ") && !blank(start.substr(2))) {
-      return std::string(trim_unicode(start.substr(2)));
+      return std::string(trim(start.substr(2)));
     }
     if (nl == std::string_view::npos) {
       break;
@@ -124,7 +124,7 @@ void run(const ArticleCreateArgs& args, Context& context) {
   const std::string text = read_text_file(args.file);
   MaybeFrontmatter front_matter;
   std::string body;
-  if (trim_unicode(text).starts_with("---")) {
+  if (trim(text).starts_with("---")) {
     auto file =
         common::with_context_lazy([&] { return fmt::format("parse frontmatter in {}", path); },
                                   [&] { return frontmatter::read(text); });

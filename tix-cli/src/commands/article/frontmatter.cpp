@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 #include <common/error.hpp>
 
-#include "text/utf8.hpp"
+#include <common/text.hpp>
 
 namespace tix::commands::article::frontmatter {
 
@@ -373,7 +373,7 @@ bool looks_like_another_type(std::string_view text) {
 // Printable text without carriage returns, byte-order marks or other characters a block scalar
 // cannot hold as they are.
 bool fits_literal_block(std::string_view text) {
-  if (!tix::text::is_valid_utf8(text)) {
+  if (!common::text::is_valid_utf8(text)) {
     return false;
   }
   for (std::size_t i = 0; i < text.size(); ++i) {

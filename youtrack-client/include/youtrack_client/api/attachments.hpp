@@ -1,6 +1,5 @@
 #pragma once
-// Attachments of an issue: list, upload, download (refusing the web UI's HTML page).
-// Removal is a plain DELETE "/api/issues/{id}/attachments/{attachment}" by the caller.
+// Attachments of an issue: list, upload, download (refusing the web UI's HTML page), removal.
 
 #include <filesystem>
 #include <optional>
@@ -22,6 +21,9 @@ std::vector<models::Attachment> upload_attachment(const client::Client& client,
                                                   const std::filesystem::path& file);
 // `url` as YouTrack gives it (absolute, or relative to the instance's origin).
 client::DownloadedFile download_attachment(const client::Client& client, std::string_view url);
+// DELETE "/api/issues/{id}/attachments/{attachment}"; a 2xx answer is trusted.
+void delete_attachment(const client::Client& client, std::string_view issue_id,
+                       std::string_view attachment_id);
 // The Content-Type decides when present; otherwise the first 64 bytes are sniffed.
 bool response_is_html(const std::optional<std::string>& content_type, std::string_view body);
 

@@ -1,0 +1,80 @@
+#include <tix/text_input.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <istream>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <common/error.hpp>
+
+#include "text/utf8.hpp"
+
+namespace tix::text_input {
+
+namespace {
+
+std::string read_stdin(std::istream& in) {
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) {
+    throw common::Error("read body from stdin", {"the standard input could not be read"});
+  }
+  std::string text = buffer.str();
+  if (!text::is_valid_utf8(text)) {
+    throw common::Error("read body from stdin", {"stream did not contain valid UTF-8"});
+  }
+  return text;
+}
+
+std::string read_file(const std::string& source) {
+  const auto fail_read = [&](int error) {
+    throw common::Error(fmt::format("read body file '{}'", source), {std::strerror(error)});
+  };
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    fail_read(errno);
+  }
+  std::string text;
+  char chunk[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      const int error = errno;
+      ::close(fd);
+      fail_read(error);
+    }
+    if (n == 0) {
+      break;
+    }
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!text::is_valid_utf8(text)) {
+    throw common::Error(fmt::format("body file '{}' is not valid UTF-8", source),
+                        {"stream did not contain valid UTF-8"});
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> read_text_arg(std::optional<std::string> inline_text,
+                                         const std::optional<std::string>& source,
+                                         std::istream& in) {
+  if (!source) {
+    return inline_text;
+  }
+  if (*source == "-") {
+    return read_stdin(in);
+  }
+  return read_file(*source);
+}
+
+}  // namespace tix::text_input
