@@ -124,14 +124,37 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Mean milliseconds per request over n sequential round trips.
-double sequential(Server& server, int n, const std::string& method, const std::string& params) {
+// The answer to request `id` is a result. Reading a whole listing back would cost this side
+// more than the server spends on it, so only its head is looked at.
+void expect_result_head(const std::string& line, int id) {
+  const std::string head = R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"result":)";
+  if (line.compare(0, head.size(), head) != 0) {
+    throw std::runtime_error("unexpected answer: " + line.substr(0, 200));
+  }
+}
+
+// Mean milliseconds per request over n sequential round trips. With `parse`, every answer is
+// read in full and must be a result that is not an error; without it only its head is checked.
+double sequential(Server& server, int n, const std::string& method, const std::string& params,
+                  bool parse = true) {
   const auto start = Clock::now();
   for (int i = 0; i < n; ++i) {
     server.send(request(i + 1, method, params));
-    Server::expect_ok(server.read_line());
+    const std::string line = server.read_line();
+    if (parse) {
+      Server::expect_ok(line);
+    } else {
+      expect_result_head(line, i + 1);
+    }
   }
   return ms_since(start) / n;
+}
+
+// The number of tools one tools/list answer lists, read in full.
+std::size_t listed_tools(Server& server) {
+  server.send(request(0, "tools/list", "{}"));
+  const auto answer = ordered_json::parse(server.read_line());
+  return answer.at("result").at("tools").size();
 }
 
 double concurrent(Server& server, int c) {
@@ -182,10 +205,12 @@ int main(int argc, char** argv) {
 
     double list_ms = 0;
     double call_ms = 0;
+    std::size_t tools = 0;
     {
       Server server(tix, quick.base_url());
       sequential(server, 20, "tools/call", k_call);  // warm the connection pool
-      list_ms = sequential(server, n, "tools/list", "{}");
+      tools = listed_tools(server);
+      list_ms = sequential(server, n, "tools/list", "{}", false);
       call_ms = sequential(server, n, "tools/call", k_call);
     }
     double one_slow_ms = 0;
@@ -195,7 +220,8 @@ int main(int argc, char** argv) {
       one_slow_ms = sequential(server, 5, "tools/call", k_call);
       all_slow_ms = concurrent(server, c);
     }
-    std::printf("tools/list:           %.3f ms per request (%d sequential)\n", list_ms, n);
+    std::printf("tools/list:           %.3f ms per request (%d sequential, %zu tools)\n", list_ms,
+                n, tools);
     std::printf("get_server_version:   %.3f ms per call (%d sequential, loopback fake)\n", call_ms,
                 n);
     std::printf("one call, 50 ms fake: %.1f ms\n", one_slow_ms);

@@ -132,7 +132,12 @@ void Session::handle_request(const Json& id, const std::string& method, Json par
       return;
     }
     if (method == "tools/list") {
-      Json tools = m_handler.list_tools(make_context(id, std::move(transport)));
+      const CallContext context = make_context(id, std::move(transport));
+      if (const std::string* written = m_handler.list_tools_result_text(context)) {
+        reply(dump_result(id, *written));
+        return;
+      }
+      Json tools = m_handler.list_tools(context);
       if (!tools.is_array()) {
         throw RpcError(error_code::k_internal_error, "tool listing is not an array");
       }
