@@ -321,6 +321,8 @@ const me = "/api/users/me?fields=id,login,fullName,email,banned";
 const jdoe = { id: "1-1", login: "jdoe", fullName: "", email: "j@x", banned: false };
 const kim = { id: "1-3", login: "kim", fullName: "Kim", email: "k@x", banned: false };
 const devs = { id: "g1", $type: "UserGroup", name: "Devs", ringId: "rg1" };
+// A group as written back: "$type" after the name.
+const devsOut = { id: "g1", name: "Devs", $type: "UserGroup", ringId: "rg1" };
 const teamRecord = { id: "t1", name: "PROJ Team", ringId: "r1", usersCount: 1 };
 const scope = (project) => ({ id: "sc", $type: "ProjectScope", project: { id: project, shortName: "X", name: "X" } });
 const assignment = (id, role, holder, project = "0-1") => ({
@@ -435,7 +437,7 @@ const projectCases = [
     expect: {
       result: {
         project: "PROJ",
-        team: teamRead([jdoe], [devs]),
+        team: teamRead([jdoe], [devsOut]),
         members: [
           { kind: "user", id: "1-1", name: "jdoe", login: "jdoe", roles: ["Developer"] },
           { kind: "group", id: "g1", name: "Devs", login: "", roles: ["Developer"] },
@@ -454,7 +456,7 @@ const projectCases = [
     expect: {
       result: {
         project: "PROJ",
-        team: teamRead([jdoe], [devs]),
+        team: teamRead([jdoe], [devsOut]),
         members: [
           { kind: "user", id: "1-1", name: "jdoe", login: "jdoe", roles: [] },
           { kind: "group", id: "g1", name: "Devs", login: "", roles: [] },
@@ -499,7 +501,7 @@ const projectCases = [
       ["POST", team, { ownUsers: [{ id: "1-1" }, { id: "1-3" }] }],
       ...sentTeamReads,
     ],
-    expect: { result: teamRead([jdoe, kim], [devs]) },
+    expect: { result: teamRead([jdoe, kim], [devsOut]) },
   },
   {
     name: "add_project_team_member accepted but missing on the read-back",

@@ -43,14 +43,18 @@ export function startFake(dir, routes, name) {
           port: Number(m[1]),
           url: `http://127.0.0.1:${m[1]}`,
           recorded: () => recorded(dir, name),
+          // Resolves to the exit status: 0 only when every request matched a route and every
+          // scripted route was called.
           stop: () => {
+            const exited = new Promise((done) => child.once("exit", (code) => done(code)));
             child.stdin.end();
             child.kill("SIGTERM");
+            return exited;
           },
         });
       }
     });
-    child.on("exit", (code) => reject(new Error(`fake_youtrack exited with ${code}`)));
+    child.once("exit", (code) => reject(new Error(`fake_youtrack exited with ${code}`)));
   });
 }
 
@@ -108,15 +112,20 @@ const sameText = (expected, url) => JSON.parse(JSON.stringify(expected).replaceA
 
 // Runs one case {tool, args, routes, requests: [[method, target, body?]], expect} on its own
 // fake YouTrack and `tix`, then checks the outcome, the exact requests (bodies as JSON, key order
-// included), that every request matched a route and that every route was used.
+// included) and, through the strict fake's exit status, that every request matched a route and
+// every route was used.
 export async function runCase(dir, c, { env = {}, extraCheck } = {}) {
   const name = c.name.replace(/[^A-Za-z0-9]+/g, "_");
   const fake = await startFake(dir, c.routes ?? [], name);
   let client;
+  let status;
   try {
     client = await connect(dir, fake.url, { env });
     const outcome = await outcomeOf(client, c.tool, c.args);
-    assert.deepEqual(outcome, sameText(c.expect, fake.url));
+    const expected = sameText(c.expect, fake.url);
+    assert.deepEqual(outcome, expected);
+    // deepEqual ignores the order of keys; the answer's order is part of what is checked.
+    assert.equal(JSON.stringify(outcome), JSON.stringify(expected), "key order");
     const got = fake.recorded();
     assert.deepEqual(
       got.map((r) => [r.method, r.target]),
@@ -128,16 +137,9 @@ export async function runCase(dir, c, { env = {}, extraCheck } = {}) {
       }
     });
     for (const r of got) {
-      assert.ok(r.matched, `unmatched ${r.method} ${r.target}`);
       assert.deepEqual(
         r.headers.filter(([k]) => k.toLowerCase() === "authorization"),
         [["Authorization", "Bearer perm:e2e-token"]],
-      );
-    }
-    for (const route of c.routes ?? []) {
-      assert.ok(
-        got.some((r) => r.method === route.method && r.target === route.path),
-        `route never called: ${route.method} ${route.path}`,
       );
     }
     if (extraCheck) {
@@ -145,8 +147,9 @@ export async function runCase(dir, c, { env = {}, extraCheck } = {}) {
     }
   } finally {
     await client?.close();
-    fake.stop();
+    status = await fake.stop();
   }
+  assert.equal(status, 0, "the fake saw an unscripted request or an unused route");
 }
 
 // Route makers: one scripted answer each (or several, answered in turn).

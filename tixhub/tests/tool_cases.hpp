@@ -1,8 +1,8 @@
 #pragma once
 // Table-driven tool calls against the fake YouTrack: each case scripts the routes it needs,
 // makes one tools/call through the real table and driver, and names the exact requests
-// YouTrack must receive and the exact answer. Every scripted route must be used and every
-// request must match one.
+// YouTrack must receive and the exact answer. The fake is strict: every scripted route must be
+// used and every request must match one.
 
 #include <memory>
 #include <optional>
@@ -134,7 +134,6 @@ class ToolCaseTest : public ::testing::TestWithParam<Case> {
     std::vector<std::string> got;
     for (const auto& r : requests) {
       got.push_back(r.method + " " + r.target);
-      EXPECT_TRUE(r.matched) << r.method << " " << r.target;
       EXPECT_EQ(r.header("Authorization"), "Bearer tok") << r.target;
     }
     std::vector<std::string> want;
@@ -147,7 +146,7 @@ class ToolCaseTest : public ::testing::TestWithParam<Case> {
         EXPECT_EQ(Json::parse(requests[i].body), Json::parse(*c.sent[i].body)) << want[i];
       }
     }
-    EXPECT_THAT(youtrack.unused_routes(), ::testing::IsEmpty());
+    // Unmatched requests and unused routes are the strict fake's to report.
   }
 
   tix_test::FakeServer youtrack;
