@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 #include <common/error.hpp>
 
-#include "text/utf8.hpp"
+#include <common/text.hpp>
 
 namespace tix::text_input {
 
@@ -24,7 +24,7 @@ std::string read_stdin(std::istream& in) {
     throw common::Error("read body from stdin", {"the standard input could not be read"});
   }
   std::string text = buffer.str();
-  if (!text::is_valid_utf8(text)) {
+  if (!common::text::is_valid_utf8(text)) {
     throw common::Error("read body from stdin", {"stream did not contain valid UTF-8"});
   }
   return text;
@@ -56,7 +56,7 @@ std::string read_file(const std::string& source) {
     text.append(chunk, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (!text::is_valid_utf8(text)) {
+  if (!common::text::is_valid_utf8(text)) {
     throw common::Error(fmt::format("body file '{}' is not valid UTF-8", source),
                         {"stream did not contain valid UTF-8"});
   }

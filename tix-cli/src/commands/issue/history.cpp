@@ -12,7 +12,7 @@
 #include <youtrack_client/output.hpp>
 
 #include "shared.hpp"
-#include "text/utf8.hpp"
+#include <common/text.hpp>
 
 namespace tix::commands::issue::history {
 
@@ -34,7 +34,7 @@ const std::vector<std::string> k_default_categories = {
 // The text followed by spaces up to `width` characters; a longer text is kept whole.
 std::string pad(std::string_view text, std::size_t width) {
   std::size_t characters = 0;
-  for (std::size_t at = 0; at < text.size(); at += text::decode_at(text, at).length) {
+  for (std::size_t at = 0; at < text.size(); at += common::text::decode_at(text, at).length) {
     ++characters;
   }
   std::string out(text);

@@ -8,7 +8,7 @@
 #include <tix/output.hpp>
 #include <youtrack_client/api/issues.hpp>
 #include <youtrack_client/api/links.hpp>
-#include <youtrack_client/text.hpp>
+#include <common/text.hpp>
 
 #include "shared.hpp"
 
@@ -21,7 +21,7 @@ namespace {
 namespace yc = youtrack_client;
 
 bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && yc::text::ascii_lower(a) == yc::text::ascii_lower(b);
+  return common::text::ascii_iequals(a, b);
 }
 
 bool usable(const std::optional<std::string>& verb) {
@@ -53,7 +53,7 @@ cli::Row unlink_row() {
 
 std::string resolve_link_verb(std::string_view input,
                               const std::vector<yc::models::IssueLinkType>& types) {
-  const std::string_view wanted = yc::text::trim_unicode(input);
+  const std::string_view wanted = common::text::trim(input);
   if (wanted.empty()) {
     common::fail("link type must not be empty");
   }
@@ -67,7 +67,7 @@ std::string resolve_link_verb(std::string_view input,
   for (const auto& type : types) {
     if (same_ignoring_ascii_case(type.name, wanted)) {
       return usable(type.source_to_target) ? *type.source_to_target
-                                           : yc::text::to_lower_unicode(type.name);
+                                           : common::text::to_lower(type.name);
     }
   }
   std::vector<std::string> verbs;

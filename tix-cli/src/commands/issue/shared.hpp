@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <tix/commands/context.hpp>
-#include <youtrack_client/text.hpp>
+#include <common/text.hpp>
 
 namespace tix::commands::issue {
 
@@ -20,7 +20,7 @@ inline std::string join_words(const std::vector<std::string>& words) {
 
 // Nothing but Unicode white space; the text itself is still used untrimmed.
 inline bool is_blank(std::string_view text) {
-  return youtrack_client::text::trim_unicode(text).empty();
+  return common::text::trim(text).empty();
 }
 
 // One confirmation or "DRY-RUN: ..." line, skipped under --quiet.
