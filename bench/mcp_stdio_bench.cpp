@@ -98,6 +98,16 @@ class Server {
     }
   }
 
+  // A tools/list answer, checked by its envelope: parsing tens of kilobytes of descriptors
+  // would cost this client more than the server's whole road, and the tests prove them.
+  static void expect_listing(const std::string& line, int id) {
+    const std::string head =
+        R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"result":{"tools":[)";
+    if (!line.starts_with(head) || !line.ends_with("]}}")) {
+      throw std::runtime_error("unexpected answer: " + line.substr(0, 200));
+    }
+  }
+
   static void expect_ok(const std::string& line) {
     const auto answer = ordered_json::parse(line);
     if (answer.contains("error") || answer["result"].value("isError", false)) {
@@ -124,27 +134,15 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The answer to request `id` is a result. Reading a whole listing back would cost this side
-// more than the server spends on it, so only its head is looked at.
-void expect_result_head(const std::string& line, int id) {
-  const std::string head = R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"result":)";
-  if (line.compare(0, head.size(), head) != 0) {
-    throw std::runtime_error("unexpected answer: " + line.substr(0, 200));
-  }
-}
-
-// Mean milliseconds per request over n sequential round trips. With `parse`, every answer is
-// read in full and must be a result that is not an error; without it only its head is checked.
-double sequential(Server& server, int n, const std::string& method, const std::string& params,
-                  bool parse = true) {
+// Mean milliseconds per request over n sequential round trips.
+double sequential(Server& server, int n, const std::string& method, const std::string& params) {
   const auto start = Clock::now();
   for (int i = 0; i < n; ++i) {
     server.send(request(i + 1, method, params));
-    const std::string line = server.read_line();
-    if (parse) {
-      Server::expect_ok(line);
+    if (method == "tools/list") {
+      Server::expect_listing(server.read_line(), i + 1);
     } else {
-      expect_result_head(line, i + 1);
+      Server::expect_ok(server.read_line());
     }
   }
   return ms_since(start) / n;
@@ -210,7 +208,7 @@ int main(int argc, char** argv) {
       Server server(tix, quick.base_url());
       sequential(server, 20, "tools/call", k_call);  // warm the connection pool
       tools = listed_tools(server);
-      list_ms = sequential(server, n, "tools/list", "{}", false);
+      list_ms = sequential(server, n, "tools/list", "{}");
       call_ms = sequential(server, n, "tools/call", k_call);
     }
     double one_slow_ms = 0;

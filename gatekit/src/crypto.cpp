@@ -5,6 +5,8 @@
 
 #include <sodium.h>
 
+#include <fmt/format.h>
+
 #include <common/error.hpp>
 
 #include "crypto_internal.hpp"
@@ -53,6 +55,23 @@ std::optional<SecretBytes> aead_open(ByteView key, ByteView nonce, ByteView seal
     return std::nullopt;
   }
   return out;
+}
+
+SecretBytes decode_key(std::string_view text, std::string_view variable, std::string_view what) {
+  constexpr std::string_view k_space = " \t\n\r\f\v";
+  const auto first = text.find_first_not_of(k_space);
+  text = first == std::string_view::npos
+             ? std::string_view()
+             : text.substr(first, text.find_last_not_of(k_space) - first + 1);
+  Bytes raw =
+      common::with_context_lazy([&] { return fmt::format("{} is not valid base64", variable); },
+                                [&] { return base64_decode(text); });
+  SecretBytes key(raw);
+  wipe(raw);
+  if (key.size() != k_key_bytes) {
+    common::fail("{} must decode to {} bytes, got {}", what, k_key_bytes, key.size());
+  }
+  return key;
 }
 
 }  // namespace detail
@@ -304,6 +323,10 @@ Bytes base64_decode(std::string_view text) {
 
 Bytes base64url_decode(std::string_view text) {
   return decode(text, true);
+}
+
+SecretBytes decode_master_key(std::string_view text) {
+  return detail::decode_key(text, "GATEKIT_MASTER_KEY", "master key");
 }
 
 }  // namespace gatekit::crypto

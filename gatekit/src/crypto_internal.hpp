@@ -3,6 +3,7 @@
 // service itself only seals through Crypto (random nonce, no associated data).
 
 #include <optional>
+#include <string_view>
 
 #include <gatekit/crypto.hpp>
 
@@ -16,5 +17,9 @@ Bytes aead_seal(ByteView key, ByteView nonce, ByteView plaintext, ByteView assoc
 // Nothing when the tag does not verify.
 std::optional<SecretBytes> aead_open(ByteView key, ByteView nonce, ByteView sealed,
                                      ByteView associated_data);
+
+// A 32-byte key from its text form (see decode_master_key); `variable` names the key in the
+// base64 message, `what` in the length message ("master key", "session key").
+SecretBytes decode_key(std::string_view text, std::string_view variable, std::string_view what);
 
 }  // namespace gatekit::crypto::detail

@@ -117,11 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt,
                     "tok",
                     "Error: no instance configured."},
-        RefusedCase{"ServeIsNotBuilt",
+        RefusedCase{"ServeWithoutPublicUrl",
                     {"serve"},
                     std::nullopt,
                     std::nullopt,
-                    "Error: `tix mcp serve` is not implemented yet\n"}),
+                    "Error: public base URL is required (pass --public-base-url or set "
+                    "TIXHUB_PUBLIC_BASE_URL)\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(McpStdioStartupTest, SessionEndsWithItsInputAndSucceeds) {

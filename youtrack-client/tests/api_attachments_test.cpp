@@ -49,6 +49,36 @@ TEST_F(AttachmentTest, UploadSendsOneFilePartAndDecodesTheAnswer) {
   EXPECT_EQ(r.body.find("Content-Type"), std::string::npos);
 }
 
+TEST_F(AttachmentTest, UploadFromMemoryKeepsTheGivenName) {
+  server.on("POST", "/api/issues/P%201/attachments", Answer::json(200, R"([{"id":"a2"}])"));
+  auto created =
+      upload_attachment(client, "P 1", client::MultipartFile{"shot \"1\".png", "\x89PNG"});
+  ASSERT_EQ(created.size(), 1u);
+  auto r = only("POST", "/api/issues/P%201/attachments");
+  EXPECT_THAT(r.body, HasSubstr(R"(name="file"; filename="shot %221%22.png")"));
+  EXPECT_THAT(r.body, HasSubstr("\r\n\r\n\x89PNG\r\n"));
+}
+
+struct FileNameCase {
+  std::string path;
+  std::optional<std::string> name;
+};
+
+class UploadFileNameTest : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P(UploadFileNameTest, IsTheLastComponent) {
+  EXPECT_EQ(upload_file_name(GetParam().path), GetParam().name) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UploadFileNameTest,
+    ::testing::Values(FileNameCase{"logs/run.txt", "run.txt"}, FileNameCase{"a/b/", "b"},
+                      FileNameCase{"a/b/.", "b"}, FileNameCase{"a/b/./", "b"},
+                      FileNameCase{"notes", "notes"}, FileNameCase{"/", std::nullopt},
+                      FileNameCase{"", std::nullopt}, FileNameCase{".", std::nullopt},
+                      FileNameCase{"..", std::nullopt}, FileNameCase{"a/..", std::nullopt},
+                      FileNameCase{"bad\xFF", std::nullopt}));
+
 struct UploadRefusal {
   std::string name;
   std::string path_suffix;  // below the test directory

@@ -11,8 +11,9 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr std::int64_t k_mar4 = 1709510400000;   // 2024-03-04T00:00Z
-constexpr std::int64_t k_mar10 = 1710028800000;  // 2024-03-10T00:00Z
+constexpr std::int64_t k_mar4 = 1709510400000;          // 2024-03-04T00:00Z
+constexpr std::int64_t k_mar10 = 1710028800000;         // 2024-03-10T00:00Z
+constexpr std::int64_t k_dec31_9999 = 253402214400000;  // 9999-12-31T00:00Z
 
 models::RawTimelineIssue raw(Json fields, Json links = Json::array()) {
   Json issue{{"idReadable", "P-1"}, {"summary", "s"}, {"customFields", fields}, {"links", links}};
@@ -73,7 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"HugeEstimationGivesNoEnd",
                 Json::array({field("Start date", k_mar4),
                              field("Estimation", {{"minutes", INT64_MAX}})}),
-                1, "2024-03-04", std::nullopt, std::nullopt}),
+                1, "2024-03-04", std::nullopt, std::nullopt},
+        EndCase{"DueDateAfterYear9999GivesNoEnd",
+                Json::array({field("Start date", k_mar4), field("Due date", INT64_MAX)}), 480,
+                "2024-03-04", std::nullopt, std::nullopt},
+        EndCase{"ComputedEndAfterYear9999GivesNoEnd",
+                Json::array({field("Start date", k_dec31_9999),
+                             field("Estimation", {{"minutes", 481}})}),
+                480, "9999-12-31", std::nullopt, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 Json link(std::string direction, std::string forward, std::string backward,

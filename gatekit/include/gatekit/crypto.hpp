@@ -110,4 +110,9 @@ std::string base64url_encode(ByteView bytes);
 Bytes base64_decode(std::string_view text);
 Bytes base64url_decode(std::string_view text);
 
+// The master key from its text form: standard base64 with padding, surrounding white space
+// ignored, exactly 32 bytes. Throws "GATEKIT_MASTER_KEY is not valid base64" over the
+// decoder's reason, or "master key must decode to 32 bytes, got N".
+SecretBytes decode_master_key(std::string_view text);
+
 }  // namespace gatekit::crypto

@@ -49,15 +49,6 @@ std::string dump_message(const Json& message) {
   return message.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string dump_result(const Json& id, std::string_view result_text) {
-  const std::string id_text = dump_message(id);
-  std::string out;
-  out.reserve(result_text.size() + id_text.size() + 32);
-  out.append(R"({"jsonrpc":"2.0","id":)").append(id_text).append(R"(,"result":)");
-  out.append(result_text).push_back('}');
-  return out;
-}
-
 std::string negotiate_protocol_version(std::string_view requested) {
   const bool known = std::find(k_protocol_versions.begin(), k_protocol_versions.end(), requested) !=
                      k_protocol_versions.end();

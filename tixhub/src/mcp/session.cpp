@@ -133,8 +133,10 @@ void Session::handle_request(const Json& id, const std::string& method, Json par
     }
     if (method == "tools/list") {
       const CallContext context = make_context(id, std::move(transport));
-      if (const std::string* written = m_handler.list_tools_result_text(context)) {
-        reply(dump_result(id, *written));
+      if (const std::string* text = m_handler.listing_text(context)) {
+        // What make_result writes, around the listing the handler keeps rendered.
+        reply(R"({"jsonrpc":"2.0","id":)" + dump_message(id) + R"(,"result":{"tools":)" + *text +
+              "}}");
         return;
       }
       Json tools = m_handler.list_tools(context);

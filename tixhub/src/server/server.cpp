@@ -65,9 +65,7 @@ ToolTable::ToolTable(std::initializer_list<ToolRows> modules) {
     d["inputSchema"] = schema;
     m_listing.push_back(std::move(d));
   }
-  mcp::Json result = mcp::Json::object();
-  result["tools"] = m_listing;
-  m_listing_result_text = mcp::dump_message(result);
+  m_listing_text = mcp::dump_message(m_listing);
 }
 
 const ToolEntry* ToolTable::find(std::string_view name) const {
@@ -128,9 +126,8 @@ mcp::Json TixhubServer::list_tools(const mcp::CallContext& /*context*/) {
   return m_table.listing();
 }
 
-// The listing never changes, so it is written once instead of on every request.
-const std::string* TixhubServer::list_tools_result_text(const mcp::CallContext& /*context*/) {
-  return &m_table.listing_result_text();
+const std::string* TixhubServer::listing_text(const mcp::CallContext& /*context*/) {
+  return &m_table.listing_text();
 }
 
 const mcp::Json* TixhubServer::get_tool(std::string_view name) {

@@ -118,6 +118,22 @@ std::vector<models::Attachment> upload_attachment(const client::Client& client,
       [&] { return client.post_multipart_json<std::vector<models::Attachment>>(path, part); });
 }
 
+std::vector<models::Attachment> upload_attachment(const client::Client& client,
+                                                  std::string_view issue_id,
+                                                  const client::MultipartFile& file) {
+  auto path = fmt::format(fmt::runtime(k_attachment_path), path_id(issue_id));
+  return lift_client_errors(
+      [&] { return client.post_multipart_json<std::vector<models::Attachment>>(path, file); });
+}
+
+std::optional<std::string> upload_file_name(std::string_view path) {
+  auto name = file_name_of(path);
+  if (!name || !common::text::is_valid_utf8(*name)) {
+    return std::nullopt;
+  }
+  return name;
+}
+
 client::DownloadedFile download_attachment(const client::Client& client, std::string_view url) {
   auto absolute = client::resolve_youtrack_url(client.base_url(), url);
   auto file = lift_client_errors([&] { return client.download(absolute); });

@@ -136,6 +136,10 @@ models::TimelineEntry timeline_entry_from_issue(const models::RawTimelineIssue& 
   if (end) {
     entry.end_date = output::format_ymd_utc(*end);
   }
+  // Whether the end was stored only means something beside an end that can be written.
+  if (!entry.end_date) {
+    entry.end_date_stored.reset();
+  }
 
   const auto dependency = common::text::ascii_lower(config.dependency_link);
   const auto aggregation = common::text::ascii_lower(config.aggregation_link);

@@ -1,6 +1,7 @@
 #include <tix/commands/mcp.hpp>
 
-#include <common/error.hpp>
+#include <tix/runtime.hpp>
+#include <tixhub/server/http.hpp>
 
 namespace tix::commands::mcp::serve {
 
@@ -17,8 +18,9 @@ cli::Row row() {
                        "sqlite://tixhub.db"));
 }
 
-void run(const McpServeArgs& /*args*/, Context& /*context*/) {
-  throw common::Error("`tix mcp serve` is not implemented yet");
+void run(const McpServeArgs& args, Context& context) {
+  tixhub::serve_http({args.bind_addr, args.public_base_url, args.database_url},
+                     context.started_runtime().io());
 }
 
 }  // namespace tix::commands::mcp::serve

@@ -65,12 +65,9 @@ class Handler {
   virtual Json initialize_result(const InitializeParams& params) = 0;
   // Every tool descriptor, as a JSON array, in the order to show. Runs on the reading thread.
   virtual Json list_tools(const CallContext& context) = 0;
-  // The whole tools/list result, {"tools": [...]}, already written by dump_message, when the
-  // handler keeps one for as long as it lives; the layer then answers with it as it is instead
-  // of copying and writing the listing on every request. Null: the layer uses list_tools().
-  virtual const std::string* list_tools_result_text(const CallContext& /*context*/) {
-    return nullptr;
-  }
+  // The same listing as compact JSON text, when the handler keeps it rendered (the session then
+  // answers tools/list without copying or rendering the descriptors); null otherwise.
+  virtual const std::string* listing_text(const CallContext& /*context*/) { return nullptr; }
   // The descriptor of one tool, or null when there is none of that exact name. The handler
   // keeps it alive and unchanged for as long as the handler lives.
   virtual const Json* get_tool(std::string_view name) = 0;

@@ -66,8 +66,5 @@ Json make_error(const Json& id, const RpcError& error);
 
 // The compact one-line text of a message. Invalid UTF-8 in strings is replaced, never thrown on.
 std::string dump_message(const Json& message);
-// dump_message(make_result(id, result)) for a result already written by dump_message, without
-// reading it back.
-std::string dump_result(const Json& id, std::string_view result_text);
 
 }  // namespace tixhub::mcp

@@ -74,14 +74,14 @@ class ToolTable {
   const mcp::Json* descriptor(std::string_view name) const;
   // Every descriptor, sorted by name byte for byte.
   const mcp::Json& listing() const { return m_listing; }
-  // The tools/list result {"tools": listing()} as mcp::dump_message writes it, written once.
-  const std::string& listing_result_text() const { return m_listing_result_text; }
+  // The listing as compact JSON text, rendered once.
+  const std::string& listing_text() const { return m_listing_text; }
   std::size_t size() const { return m_entries.size(); }
 
  private:
   std::vector<ToolEntry> m_entries;  // sorted by name, in step with m_listing
   mcp::Json m_listing;
-  std::string m_listing_result_text;
+  std::string m_listing_text;
 };
 
 // nullopt when `schema` is an object whose "type" is "object"; else the reason.
@@ -98,7 +98,7 @@ class TixhubServer final : public mcp::Handler {
 
   mcp::Json initialize_result(const mcp::InitializeParams& params) override;
   mcp::Json list_tools(const mcp::CallContext& context) override;
-  const std::string* list_tools_result_text(const mcp::CallContext& context) override;
+  const std::string* listing_text(const mcp::CallContext& context) override;
   const mcp::Json* get_tool(std::string_view name) override;
   mcp::ToolResult call_tool(const std::string& name, mcp::Json arguments,
                             const mcp::CallContext& context) override;

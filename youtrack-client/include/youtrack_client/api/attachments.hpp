@@ -19,6 +19,13 @@ std::vector<models::Attachment> list_attachments(const client::Client& client,
 std::vector<models::Attachment> upload_attachment(const client::Client& client,
                                                   std::string_view issue_id,
                                                   const std::filesystem::path& file);
+// Uploads bytes already in memory under `file.file_name`.
+std::vector<models::Attachment> upload_attachment(const client::Client& client,
+                                                  std::string_view issue_id,
+                                                  const client::MultipartFile& file);
+// The name an upload of `path` is stored under: its last component, a trailing "/" or "/."
+// not counting; nothing when there is none or it is not UTF-8.
+std::optional<std::string> upload_file_name(std::string_view path);
 // `url` as YouTrack gives it (absolute, or relative to the instance's origin).
 client::DownloadedFile download_attachment(const client::Client& client, std::string_view url);
 // DELETE "/api/issues/{id}/attachments/{attachment}"; a 2xx answer is trusted.

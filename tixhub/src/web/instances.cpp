@@ -1,0 +1,33 @@
+#include <tixhub/web/instances.hpp>
+
+#include <common/error.hpp>
+#include <tixhub/db/instances.hpp>
+
+namespace tixhub::web {
+
+bool YouTrackInstances::is_connected(const gatekit::db::Pool& pool, std::int64_t account_id) const {
+  return db::get_youtrack_instance(pool, account_id).has_value();
+}
+
+std::unordered_set<std::int64_t> YouTrackInstances::connected_account_ids(
+    const gatekit::db::Pool& pool) const {
+  return common::with_context("listing connected account ids", [&] {
+    auto lease = pool.acquire();
+    const auto ids = lease->query_all(
+        "SELECT account_id FROM youtrack_instances",
+        [](const gatekit::db::Row& row) { return row.get<std::int64_t>("account_id"); });
+    return std::unordered_set<std::int64_t>(ids.begin(), ids.end());
+  });
+}
+
+std::string YouTrackInstances::settings_path() const {
+  return "/instance";
+}
+
+std::string YouTrackInstances::not_configured_message(std::string_view settings_url) const {
+  return "This account has no YouTrack instance yet, so there is nothing to call. Add one "
+         "(base URL + permanent token) at " +
+         std::string(settings_url) + ", then try again.";
+}
+
+}  // namespace tixhub::web
