@@ -289,12 +289,9 @@ test("tools/list shows each project, agile, article and user tool with its exact
   assert.equal(Object.keys(descriptors).length, 25);
 });
 
-test("tools/list shows all 53 tools, sorted by name", async (t) => {
+test("tools/list shows all 53 tools, sorted by name", async () => {
   const names = (await listedTools()).map((tool) => tool.name);
-  if (!names.includes("search_issues")) {
-    t.skip("the issue-side tool modules are not in this tree yet");
-    return;
-  }
+  assert.equal(names.length, 53);
   assert.deepEqual(names, allTools);
 });
 

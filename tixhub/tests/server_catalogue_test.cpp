@@ -1,5 +1,4 @@
-// The whole tool catalogue: every tool the server lists is one of the 53, sorted by name, and
-// once every tool module is in the table, all 53 are listed.
+// The whole tool catalogue: the server lists exactly the 53 tools, sorted by name.
 
 #include <algorithm>
 #include <set>
@@ -128,9 +127,6 @@ TEST(ToolCatalogueTest, EveryListedToolIsKnownAndTheListIsSorted) {
 }
 
 TEST(ToolCatalogueTest, AllFiftyThreeAreListed) {
-  if (TixhubServer::tool_router().find("search_issues") == nullptr) {
-    GTEST_SKIP() << "the issue-side tool modules are not in this tree yet";
-  }
   EXPECT_EQ(listed_names(), k_all_tools);
   EXPECT_EQ(TixhubServer::tool_router().size(), 53u);
 }
