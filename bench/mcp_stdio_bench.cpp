@@ -148,6 +148,13 @@ double sequential(Server& server, int n, const std::string& method, const std::s
   return ms_since(start) / n;
 }
 
+// The number of tools one tools/list answer lists, read in full.
+std::size_t listed_tools(Server& server) {
+  server.send(request(0, "tools/list", "{}"));
+  const auto answer = ordered_json::parse(server.read_line());
+  return answer.at("result").at("tools").size();
+}
+
 double concurrent(Server& server, int c) {
   const auto start = Clock::now();
   for (int i = 0; i < c; ++i) {
@@ -196,9 +203,11 @@ int main(int argc, char** argv) {
 
     double list_ms = 0;
     double call_ms = 0;
+    std::size_t tools = 0;
     {
       Server server(tix, quick.base_url());
       sequential(server, 20, "tools/call", k_call);  // warm the connection pool
+      tools = listed_tools(server);
       list_ms = sequential(server, n, "tools/list", "{}");
       call_ms = sequential(server, n, "tools/call", k_call);
     }
@@ -209,7 +218,8 @@ int main(int argc, char** argv) {
       one_slow_ms = sequential(server, 5, "tools/call", k_call);
       all_slow_ms = concurrent(server, c);
     }
-    std::printf("tools/list:           %.3f ms per request (%d sequential)\n", list_ms, n);
+    std::printf("tools/list:           %.3f ms per request (%d sequential, %zu tools)\n", list_ms,
+                n, tools);
     std::printf("get_server_version:   %.3f ms per call (%d sequential, loopback fake)\n", call_ms,
                 n);
     std::printf("one call, 50 ms fake: %.1f ms\n", one_slow_ms);

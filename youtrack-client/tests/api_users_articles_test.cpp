@@ -121,7 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
             [](const auto& c) { update_article(c, "..", std::string("s"), std::nullopt); },
             "id '..' cannot be used in a request path"},
         ArticleRefusal{"EmptyId", [](const auto& c) { get_article(c, ""); },
-                       "an empty id cannot be used in a request path"}),
+                       "an empty id cannot be used in a request path"},
+        ArticleRefusal{"DotIdOnDelete", [](const auto& c) { delete_article(c, "."); },
+                       "id '.' cannot be used in a request path"},
+        ArticleRefusal{"ProjectClosingTheBraces",
+                       [](const auto& c) {
+                         list_articles(c, std::string("KB} or project: {X"), std::nullopt, 5);
+                       },
+                       "project name 'KB} or project: {X' cannot contain '{' or '}'"},
+        ArticleRefusal{"ProjectOpeningBrace",
+                       [](const auto& c) {
+                         list_articles(c, std::string("{"), std::string("q"), std::nullopt);
+                       },
+                       "project name '{' cannot contain '{' or '}'"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ArticleTest, GetAndUpdateEncodeTheId) {
@@ -136,6 +148,19 @@ TEST_F(ArticleTest, GetAndUpdateEncodeTheId) {
   auto update = only("POST", "/api/articles/KB%2FA");
   EXPECT_EQ(update.target, fmt::format("/api/articles/KB%2FA?fields={}", k_article_fields));
   EXPECT_EQ(update.body, R"({"content":"new"})");
+}
+
+TEST_F(ArticleTest, DeleteEncodesTheIdAndReadsNothing) {
+  server.on("DELETE", "/api/articles/KB%2FA%201", Answer::text(200, "not json"));
+  delete_article(client, "KB/A 1");
+  EXPECT_THAT(sent(), ElementsAre("DELETE /api/articles/KB%2FA%201"));
+}
+
+TEST_F(ArticleTest, FailedDeleteIsTheClientError) {
+  server.on("DELETE", "/api/articles/KB-A-9", Answer::json(404, R"({"error":"Not Found"})"));
+  auto error = api_error_of([&] { delete_article(client, "KB-A-9"); });
+  EXPECT_EQ(error.kind(), ApiErrorKind::Client);
+  EXPECT_EQ(error.http_status(), 404);
 }
 
 }  // namespace

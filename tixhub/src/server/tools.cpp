@@ -2,6 +2,8 @@
 // the order of the modules; a new tool goes into its module's rows only.
 
 #include <tixhub/server/server.hpp>
+#include <tixhub/tools/agile.hpp>
+#include <tixhub/tools/articles.hpp>
 #include <tixhub/tools/comments.hpp>
 #include <tixhub/tools/issues/activities.hpp>
 #include <tixhub/tools/issues/attachments.hpp>
@@ -11,8 +13,10 @@
 #include <tixhub/tools/issues/search.hpp>
 #include <tixhub/tools/issues/timeline.hpp>
 #include <tixhub/tools/issues/writes.hpp>
+#include <tixhub/tools/projects.hpp>
 #include <tixhub/tools/server.hpp>
 #include <tixhub/tools/tags.hpp>
+#include <tixhub/tools/users.hpp>
 #include <tixhub/tools/work_items.hpp>
 
 namespace tixhub::server {
@@ -31,6 +35,10 @@ const ToolTable& TixhubServer::tool_router() {
       tools::issues::attachment_rows(),
       tools::issues::activity_rows(),
       tools::issues::timeline_rows(),
+      tools::projects::rows(),
+      tools::articles::rows(),
+      tools::agile::rows(),
+      tools::users::rows(),
   });
   return table;
 }

@@ -21,6 +21,9 @@ std::vector<models::Article> list_articles(const client::Client& client,
   auto path = fmt::format("/api/articles?fields={}", k_article_list_fields);
   std::string search;
   if (project) {
+    if (project->find_first_of("{}") != std::string::npos) {
+      invalid("project name '{}' cannot contain '{{' or '}}'", *project);
+    }
     search = fmt::format("project: {{{}}}", *project);
     if (query && !common::text::trim(*query).empty()) {
       search += " " + *query;
@@ -74,6 +77,10 @@ models::Article update_article(const client::Client& client, std::string_view ar
     body["content"] = *content;
   }
   return request::post<models::Article>(client, path, body);
+}
+
+void delete_article(const client::Client& client, std::string_view article_id) {
+  request::delete_ignore(client, fmt::format("/api/articles/{}", path_id(article_id)));
 }
 
 }  // namespace youtrack_client::api

@@ -1,6 +1,5 @@
 #pragma once
-// Knowledge-base articles: read, list, create, update. Deletion is a plain
-// DELETE "/api/articles/{id}" by the caller (ids through path_id).
+// Knowledge-base articles: read, list, create, update, delete.
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +19,8 @@ inline constexpr std::string_view k_article_list_fields =
     "id,idReadable,summary,updated,parentArticle(id,idReadable,summary),project(id,shortName,name)";
 
 models::Article get_article(const client::Client& client, std::string_view article_id);
-// With `top` one read of that many; without it every page.
+// With `top` one read of that many; without it every page. A project name holding '{' or '}'
+// is refused: it would end the braces of "project: {...}" early and run on as query words.
 std::vector<models::Article> list_articles(const client::Client& client,
                                            const std::optional<std::string>& project,
                                            const std::optional<std::string>& query,
@@ -33,5 +33,7 @@ models::Article create_article(const client::Client& client, std::string_view pr
 models::Article update_article(const client::Client& client, std::string_view article_id,
                                const std::optional<std::string>& summary,
                                const std::optional<std::string>& content);
+// One DELETE; any 2xx answer is success and nothing is read back.
+void delete_article(const client::Client& client, std::string_view article_id);
 
 }  // namespace youtrack_client::api
