@@ -11,8 +11,10 @@ k_build_packages=(
 )
 # What the test suites need on top: GoogleTest, node for the MCP client, the shells whose
 # completions are tested, chromium and oathtool for the browser test of the account pages,
-# the sqlite3 program that seeds the OAuth end-to-end test's account.
-k_test_packages=(libgtest-dev libgmock-dev nodejs npm zsh fish chromium oathtool sqlite3)
+# the sqlite3 program that seeds the OAuth end-to-end test's account, clang-format for the
+# check that the tree is formatted.
+k_test_packages=(libgtest-dev libgmock-dev nodejs npm zsh fish chromium oathtool sqlite3
+  clang-format)
 
 # Installs the Debian packages among "$@" that are missing, with one apt-get run.
 install_packages() {
@@ -71,4 +73,19 @@ configure_tree() {
   local generator=()
   [[ -f $dir/CMakeCache.txt ]] || generator=(-G Ninja)
   cmake -S . -B "$dir" "${generator[@]}" "$@"
+}
+
+# Every C++ file git tracks must be as the checked-in .clang-format writes it.
+check_format() {
+  local files=() bad=() f
+  mapfile -t files < <(git ls-files '*.cpp' '*.hpp' '*.h' '*.cc')
+  for f in "${files[@]}"; do
+    clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || bad+=("$f")
+  done
+  if ((${#bad[@]})); then
+    echo "format: ${#bad[@]} file(s) differ from .clang-format (run clang-format -i on them):" >&2
+    printf '  %s\n' "${bad[@]}" >&2
+    return 1
+  fi
+  echo "format: ${#files[@]} files match .clang-format"
 }

@@ -1,3 +1,5 @@
 #include <tix/main.hpp>
 
-int main(int argc, char** argv) { return tix::main(argc, argv); }
+int main(int argc, char** argv) {
+  return tix::main(argc, argv);
+}

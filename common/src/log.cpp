@@ -9,8 +9,8 @@
 #include <shared_mutex>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 namespace common::log {
 
@@ -47,21 +47,37 @@ std::string_view trim(std::string_view s) {
 // nullopt outer: not a level; inner nullopt: "off".
 std::optional<std::optional<Level>> parse_level(std::string_view text) {
   auto l = ascii_lower(text);
-  if (l == "trace") return std::optional<Level>(Level::Trace);
-  if (l == "debug") return std::optional<Level>(Level::Debug);
-  if (l == "info") return std::optional<Level>(Level::Info);
-  if (l == "warn" || l == "warning") return std::optional<Level>(Level::Warn);
-  if (l == "error") return std::optional<Level>(Level::Error);
-  if (l == "off") return std::optional<std::optional<Level>>(std::in_place);
+  if (l == "trace") {
+    return std::optional<Level>(Level::Trace);
+  }
+  if (l == "debug") {
+    return std::optional<Level>(Level::Debug);
+  }
+  if (l == "info") {
+    return std::optional<Level>(Level::Info);
+  }
+  if (l == "warn" || l == "warning") {
+    return std::optional<Level>(Level::Warn);
+  }
+  if (l == "error") {
+    return std::optional<Level>(Level::Error);
+  }
+  if (l == "off") {
+    return std::optional<std::optional<Level>>(std::in_place);
+  }
   return std::nullopt;
 }
 
 bool valid_target(std::string_view t) {
-  if (t.empty()) return false;
+  if (t.empty()) {
+    return false;
+  }
   for (char c : t) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
               c == '_' || c == ':' || c == '-' || c == '.';
-    if (!ok) return false;
+    if (!ok) {
+      return false;
+    }
   }
   return true;
 }
@@ -80,8 +96,8 @@ std::optional<Filter> Filter::parse(std::string_view text) {
   std::size_t start = 0;
   while (start <= text.size()) {
     auto comma = text.find(',', start);
-    auto part = trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                        : comma - start));
+    auto part = trim(text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (!part.empty()) {
       auto eq = part.find('=');
       if (eq == std::string_view::npos) {
@@ -104,7 +120,9 @@ std::optional<Filter> Filter::parse(std::string_view text) {
         f.m_directives.push_back({std::string(target), *lvl});
       }
     }
-    if (comma == std::string_view::npos) break;
+    if (comma == std::string_view::npos) {
+      break;
+    }
     start = comma + 1;
   }
   return f;
@@ -165,7 +183,9 @@ void write_line(const Logger& logger, const std::string& line) {
   std::size_t done = 0;
   while (done < line.size()) {
     auto n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-    if (n <= 0) return;
+    if (n <= 0) {
+      return;
+    }
     done += static_cast<std::size_t>(n);
   }
 }
@@ -228,7 +248,9 @@ std::string_view level_color(Level level) {
 void append_fields_text(std::string& out, const Fields& fields, bool color, bool leading_space) {
   bool first = !leading_space;
   for (const auto& f : fields) {
-    if (!first) out += ' ';
+    if (!first) {
+      out += ' ';
+    }
     first = false;
     if (color) {
       out += fmt::format("\x1b[3m{}\x1b[0m\x1b[2m=\x1b[0m{}", f.key, text_value(f.value));
@@ -252,7 +274,9 @@ Span::Span(std::string_view target, Level level, std::string name, Fields fields
 }
 
 void Span::record(std::string key, Value value) const {
-  if (!m_data) return;
+  if (!m_data) {
+    return;
+  }
   std::lock_guard lock(m_data->mutex);
   set_field(m_data->fields, std::move(key), std::move(value));
 }
@@ -275,7 +299,9 @@ Span::Entered::~Entered() {
 void install(Settings settings) {
   std::unique_lock lock(g_mutex);
   if (g_logger) {
-    throw Error("Unable to install global subscriber: a global default trace dispatcher has already been set");
+    throw Error(
+        "Unable to install global subscriber: a global default trace dispatcher has already been "
+        "set");
   }
   g_logger = std::make_shared<const Logger>(Logger{std::move(settings)});
 }

@@ -21,8 +21,7 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{{"boom"}, "Error: boom\n"},
         RenderCase{{"update state", "HTTP 500 from u: x"},
                    "Error: update state\n\nCaused by:\n    HTTP 500 from u: x\n"},
-        RenderCase{{"a", "b", "c", "d"},
-                   "Error: a\n\nCaused by:\n    0: b\n    1: c\n    2: d\n"},
+        RenderCase{{"a", "b", "c", "d"}, "Error: a\n\nCaused by:\n    0: b\n    1: c\n    2: d\n"},
         RenderCase{{"a", "line1\nline2"}, "Error: a\n\nCaused by:\n    line1\n    line2\n"},
         RenderCase{{"a", "b", "x\ny"}, "Error: a\n\nCaused by:\n    0: b\n    1: x\n       y\n"},
         RenderCase{{"out\nside"}, "Error: out\nside\n"}));

@@ -46,7 +46,7 @@ TEST(Filter, RefusesMalformed) {
 TEST(Format, TextLine) {
   std::vector<clog::SpanView> spans{{"tool", {{"name", "x"}}}};
   auto line = clog::format_text_line("2026-01-01T00:00:00.000000Z", clog::Level::Info, spans,
-                                    "tool call started", {{"elapsed_ms", 5u}}, false);
+                                     "tool call started", {{"elapsed_ms", 5u}}, false);
   EXPECT_EQ(line,
             "2026-01-01T00:00:00.000000Z  INFO tool{name=x}: tool call started elapsed_ms=5\n");
 }
@@ -80,7 +80,9 @@ TEST(Logger, SpansAndFieldsRecordedLaterFromManyThreads) {
       clog::info("t", "hello");
     });
   }
-  for (auto& t : threads) t.join();
+  for (auto& t : threads) {
+    t.join();
+  }
   clog::reinstall_for_tests(std::nullopt);
   ASSERT_EQ(lines.size(), 8u);
   for (const auto& l : lines) {

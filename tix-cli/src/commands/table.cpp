@@ -23,6 +23,8 @@
 namespace tix::cli {
 
 const std::vector<Row>& top_level_commands() {
+  // One row a line, in the order help lists them.
+  // clang-format off
   static const std::vector<Row> k_commands = {
       commands::auth::row(),
       commands::list::row(),
@@ -42,6 +44,7 @@ const std::vector<Row>& top_level_commands() {
       commands::version::row(),
       commands::mcp::row(),
   };
+  // clang-format on
   return k_commands;
 }
 

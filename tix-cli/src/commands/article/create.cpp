@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 #include <common/error.hpp>
+#include <common/text.hpp>
 #include <tix/files.hpp>
 #include <tix/output.hpp>
 #include <youtrack_client/api/articles.hpp>
-#include <common/text.hpp>
 
 namespace tix::commands::article::create {
 

@@ -5,10 +5,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <common/error.hpp>
+#include <common/text.hpp>
 #include <tix/output.hpp>
 #include <youtrack_client/api/issues.hpp>
 #include <youtrack_client/api/links.hpp>
-#include <common/text.hpp>
 
 #include "shared.hpp"
 

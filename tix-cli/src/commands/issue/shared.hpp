@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <tix/commands/context.hpp>
 #include <common/text.hpp>
+#include <tix/commands/context.hpp>
 
 namespace tix::commands::issue {
 

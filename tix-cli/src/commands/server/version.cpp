@@ -17,9 +17,8 @@ cli::Row row() {
 void run(const ServerVersionArgs& args, Context& context) {
   const auto active = context.load_active();
   const auto client = context.client(active.config);
-  const auto info = common::with_context("read server config", [&] {
-    return youtrack_client::api::get_server_config(client);
-  });
+  const auto info = common::with_context(
+      "read server config", [&] { return youtrack_client::api::get_server_config(client); });
   if (args.json) {
     output::Json value = output::Json::object();
     value["version"] = info.version ? output::Json(*info.version) : output::Json(nullptr);
