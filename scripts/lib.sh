@@ -77,15 +77,16 @@ configure_tree() {
 
 # Every C++ file git tracks must be as the checked-in .clang-format writes it.
 check_format() {
-  local files=() bad=() f
-  mapfile -t files < <(git ls-files '*.cpp' '*.hpp' '*.h' '*.cc')
-  for f in "${files[@]}"; do
-    clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || bad+=("$f")
-  done
-  if ((${#bad[@]})); then
-    echo "format: ${#bad[@]} file(s) differ from .clang-format (run clang-format -i on them):" >&2
-    printf '  %s\n' "${bad[@]}" >&2
+  local count bad
+  count=$(git ls-files '*.cpp' '*.hpp' '*.h' '*.cc' | wc -l)
+  bad=$(git ls-files -z '*.cpp' '*.hpp' '*.h' '*.cc' |
+    xargs -0 -P "$(nproc)" -n 16 sh -c \
+      'for f; do clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done' sh |
+    sort)
+  if [[ -n $bad ]]; then
+    echo "format: these files differ from .clang-format (run clang-format -i on them):" >&2
+    printf '  %s\n' $bad >&2
     return 1
   fi
-  echo "format: ${#files[@]} files match .clang-format"
+  echo "format: ${count} files match .clang-format"
 }
