@@ -73,6 +73,17 @@ std::string render_error_chain(const std::vector<std::string>& raw_chain) {
   return out;
 }
 
+std::string error_line(const std::exception& e) {
+  std::string line;
+  for (const auto& part : error_chain(e)) {
+    if (!line.empty()) {
+      line += ": ";
+    }
+    line += part;
+  }
+  return line;
+}
+
 std::string render_error(const std::exception& e) {
   return render_error_chain(error_chain(e));
 }

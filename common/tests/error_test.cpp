@@ -53,4 +53,16 @@ TEST(WithContext, ReturnsValueOnSuccess) {
   EXPECT_EQ(common::with_context("x", [] { return 7; }), 7);
 }
 
+TEST(ErrorLine, JoinsTheChainOnOneLine) {
+  try {
+    common::with_context("outer", [] {
+      common::with_context("read file", [] { throw std::runtime_error("disk"); });
+    });
+    FAIL();
+  } catch (const common::Error& e) {
+    EXPECT_EQ(common::error_line(e), "outer: read file: disk");
+  }
+  EXPECT_EQ(common::error_line(std::runtime_error("alone")), "alone");
+}
+
 }  // namespace

@@ -46,6 +46,8 @@ template <typename... Args>
 
 // The whole chain of any exception: a common::Error gives its chain, anything else its what().
 std::vector<std::string> error_chain(const std::exception& e);
+// The chain on one line, its phrases joined by ": " (for log fields and one-line messages).
+std::string error_line(const std::exception& e);
 
 // Wraps the in-flight exception of a failed step: common::Error (and subclasses) keep their
 // dynamic type and gain the phrase; other exceptions become a common::Error with what() as cause.

@@ -22,17 +22,6 @@ namespace {
 
 constexpr std::string_view k_target = "gatekit::web::sweep";
 
-std::string one_line(const std::exception& e) {
-  std::string line;
-  for (const auto& part : common::error_chain(e)) {
-    if (!line.empty()) {
-      line += ": ";
-    }
-    line += part;
-  }
-  return line;
-}
-
 }  // namespace
 
 struct SweepTask::State {
@@ -58,7 +47,7 @@ asio::awaitable<void> run(std::shared_ptr<SweepTask::State> state, db::Pool pool
     } catch (const std::exception& e) {
       common::log::warn(k_target,
                         "db: sweep of expired codes and tokens failed; retrying on the next tick",
-                        {{"error", common::log::Value(one_line(e))}});
+                        {{"error", common::log::Value(common::error_line(e))}});
     }
     next += period;
   }

@@ -2,6 +2,7 @@
 
 #include <gatekit/web/accounts/current_account.hpp>
 
+#include <common/error.hpp>
 #include <common/log.hpp>
 #include <common/text.hpp>
 #include <gatekit/db/values.hpp>
@@ -19,17 +20,6 @@ namespace log = common::log;
 using detail::k_target;
 
 namespace detail {
-
-std::string one_line(const std::exception& e) {
-  std::string line;
-  for (const auto& part : common::error_chain(e)) {
-    if (!line.empty()) {
-      line += ": ";
-    }
-    line += part;
-  }
-  return line;
-}
 
 std::size_t character_count(std::string_view text) {
   std::size_t count = 0;
@@ -156,7 +146,7 @@ Response reseal(const AppState& state, const session::BrowserSession& session, R
 }
 
 Response internal_error(std::string_view context, const std::exception& error) {
-  log::error(k_target, context, {{"error", std::string_view(detail::one_line(error))}});
+  log::error(k_target, context, {{"error", std::string_view(common::error_line(error))}});
   return templates::error_page(http::status::internal_server_error, "Internal Server Error");
 }
 

@@ -13,17 +13,6 @@ namespace {
 
 constexpr std::string_view k_target = "gatekit::web::accounts";
 
-std::string one_line(const std::exception& e) {
-  std::string line;
-  for (const auto& part : common::error_chain(e)) {
-    if (!line.empty()) {
-      line += ": ";
-    }
-    line += part;
-  }
-  return line;
-}
-
 }  // namespace
 
 asio::awaitable<std::optional<db::Account>> current_account(std::shared_ptr<const AppState> state,
@@ -47,7 +36,7 @@ asio::awaitable<std::optional<db::Account>> current_account(std::shared_ptr<cons
   try {
     account = co_await db::async_call(state->pool, db::get_account_by_id, id);
   } catch (const std::exception& e) {
-    failure = one_line(e);
+    failure = common::error_line(e);
   }
   if (!failure.empty()) {
     log::error(k_target, "loading session account", {{"error", std::string_view(failure)}});

@@ -16,9 +16,6 @@ namespace gatekit::web::accounts::detail {
 
 inline constexpr std::string_view k_target = "gatekit::web::accounts";
 
-// The chain of an error on one line, outermost first.
-std::string one_line(const std::exception& e);
-
 // Characters, not bytes: every ill-formed subpart counts as one.
 std::size_t character_count(std::string_view text);
 

@@ -3,6 +3,7 @@
 
 #include <boost/url/parse.hpp>
 
+#include <common/error.hpp>
 #include <common/log.hpp>
 #include <common/secret_string.hpp>
 #include <common/text.hpp>
@@ -131,7 +132,7 @@ std::optional<crypto::SecretBytes> decrypt_totp_secret(const AppState& state,
     return state.crypto.decrypt(*account.totp_secret_enc);
   } catch (const std::exception& e) {
     log::error(k_target, "stored TOTP secret could not be decrypted",
-               {{"account_id", account.id}, {"error", std::string_view(detail::one_line(e))}});
+               {{"account_id", account.id}, {"error", std::string_view(common::error_line(e))}});
     return std::nullopt;
   }
 }

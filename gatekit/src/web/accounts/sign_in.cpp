@@ -1,5 +1,6 @@
 // Sign-up, the password step of sign-in, and sign-out.
 
+#include <common/error.hpp>
 #include <common/log.hpp>
 #include <common/secret_string.hpp>
 #include <common/text.hpp>
@@ -74,7 +75,7 @@ asio::awaitable<Response> signup(State state, const Request& request, Form<Signu
     }
   } catch (const std::exception& e) {
     log::warn(k_target, "creating account failed",
-              {{"error", std::string_view(detail::one_line(e))}});
+              {{"error", std::string_view(common::error_line(e))}});
   }
   if (!created) {
     co_return signup_page(

@@ -42,17 +42,6 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-std::string one_line(const std::exception& e) {
-  std::string line;
-  for (const auto& part : common::error_chain(e)) {
-    if (!line.empty()) {
-      line += ": ";
-    }
-    line += part;
-  }
-  return line;
-}
-
 }  // namespace
 
 std::optional<std::string> bearer_token(const RequestMessage& headers) {
@@ -99,7 +88,7 @@ asio::awaitable<Response> check_bearer(std::shared_ptr<const AppState> state, Re
     row = co_await db::async_call(state->pool, db::get_valid_access_token, std::string_view(hash),
                                   now);
   } catch (const std::exception& e) {
-    failure = one_line(e);
+    failure = common::error_line(e);
   }
   if (!failure.empty()) {
     log::error(k_target, "access-token lookup failed", {{"error", std::string_view(failure)}});

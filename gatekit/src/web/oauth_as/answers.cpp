@@ -15,17 +15,6 @@ namespace gatekit::web::oauth_as {
 namespace asio = boost::asio;
 namespace log = common::log;
 
-std::string one_line(const std::exception& e) {
-  std::string line;
-  for (const auto& part : common::error_chain(e)) {
-    if (!line.empty()) {
-      line += ": ";
-    }
-    line += part;
-  }
-  return line;
-}
-
 Response json_response(http::status status, const nlohmann::ordered_json& body) {
   Response response;
   response.message.result(status);
@@ -52,7 +41,7 @@ Response bad_request(std::string_view reason) {
 }
 
 Response internal_error(std::string_view context, const std::exception& error) {
-  log::error(k_target, context, {{"error", std::string_view(one_line(error))}});
+  log::error(k_target, context, {{"error", std::string_view(common::error_line(error))}});
   return text_response(http::status::internal_server_error, "Internal Server Error");
 }
 

@@ -13,9 +13,6 @@ namespace gatekit::web::oauth_as {
 
 inline constexpr std::string_view k_target = "gatekit::web::oauth_as";
 
-// The error and its causes on one line, outermost first.
-std::string one_line(const std::exception& e);
-
 // The value as compact JSON, "application/json".
 Response json_response(http::status status, const nlohmann::ordered_json& body);
 

@@ -171,16 +171,8 @@ std::optional<SemVer> fetch_latest_version(std::string_view base, const http::Ge
 }
 
 std::string one_line(const std::exception& e) {
-  auto chain = common::error_chain(e);
-  std::string out;
-  for (size_t i = 0; i < chain.size(); ++i) {
-    if (i > 0) {
-      out += ": ";
-    }
-    out += chain[i];
-  }
   // Printed and logged: a registry URL's userinfo stays hidden.
-  return common::url::redact_in(out);
+  return common::url::redact_in(common::error_line(e));
 }
 
 }  // namespace tix::commands::version
