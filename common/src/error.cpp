@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <common/url.hpp>
+
 namespace common {
 
 std::vector<std::string> error_chain(const std::exception& e) {
@@ -42,7 +44,13 @@ void append_indented(std::string& out, std::string_view text, std::string_view i
 
 }  // namespace
 
-std::string render_error_chain(const std::vector<std::string>& chain) {
+std::string render_error_chain(const std::vector<std::string>& raw_chain) {
+  // Whatever step built a message, a URL's userinfo never reaches the terminal.
+  std::vector<std::string> chain;
+  chain.reserve(raw_chain.size());
+  for (const auto& message : raw_chain) {
+    chain.push_back(url::redact_in(message));
+  }
   std::string out = "Error: ";
   if (!chain.empty()) {
     out += chain.front();
@@ -65,6 +73,8 @@ std::string render_error_chain(const std::vector<std::string>& chain) {
   return out;
 }
 
-std::string render_error(const std::exception& e) { return render_error_chain(error_chain(e)); }
+std::string render_error(const std::exception& e) {
+  return render_error_chain(error_chain(e));
+}
 
 }  // namespace common

@@ -16,6 +16,7 @@
 #include <boost/url/url_view.hpp>
 #include <common/error.hpp>
 #include <common/text.hpp>
+#include <common/url.hpp>
 
 namespace youtrack_config::instances {
 
@@ -272,11 +273,12 @@ Host parse_host(std::string_view raw) {
 }  // namespace
 
 std::string derive_instance_from_url(std::string_view url) {
-  const Host host = common::with_context_lazy([&] { return fmt::format("parse URL {}", url); },
-                                              [&] { return parse_host(url); });
+  const Host host = common::with_context_lazy(
+      [&] { return fmt::format("parse URL {}", common::url::redact(url)); },
+      [&] { return parse_host(url); });
   switch (host.kind) {
     case Host::Kind::None:
-      common::fail("URL has no host: {}", url);
+      common::fail("URL has no host: {}", common::url::redact(url));
     case Host::Kind::Ip:
       common::fail("cannot derive instance name from IP address {}; pass --instance <name>",
                    host.text);

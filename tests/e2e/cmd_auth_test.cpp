@@ -185,6 +185,32 @@ TEST_F(AuthLogin, FailedSaveLeavesNoDefaultPointer) {
   EXPECT_FALSE(fs::exists(pointer_file()));
 }
 
+// The password of a base URL goes into the request and the store, and nowhere it is shown.
+TEST_F(AuthLogin, PasswordInTheBaseUrlIsNeverShown) {
+  std::string base = server().base_url();
+  base.insert(base.find("://") + 3, "alice:s3cret@");
+  const std::string shown = "http://***@127.0.0.1:" + std::to_string(server().port());
+
+  answer_me(Answer::json(200, R"({"login":"jdoe"})"));
+  const Outcome saved =
+      run_tix_tty({"--instance", "acme", "auth", "login", "--base-url", base}, env(), "tok\n");
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(saved.out, "Authenticated as jdoe on " + shown +
+                           "\nSaved credentials to instance 'acme'\nSet default instance to "
+                           "'acme'\n");
+  EXPECT_EQ(read_text(instance_file("acme")), "url: \"" + base + "\"\ntoken: \"tok\"\n");
+
+  answer_me(Answer::json(401, "denied"));
+  const Outcome refused =
+      run_tix_tty({"--instance", "acme", "auth", "login", "--base-url", base}, env(), "tok\n");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "Error: token rejected by " + shown + " (HTTP 401 Unauthorized); not saved\n");
+  for (const auto& text : {saved.out, saved.err, saved.tty, refused.out, refused.tty}) {
+    EXPECT_THAT(text, Not(HasSubstr("s3cret")));
+  }
+}
+
 TEST_F(AuthLogin, WithoutATerminalTheTokenCannotBeRead) {
   const Outcome o =
       tix({"--instance", "acme", "auth", "login", "--base-url", server().base_url()}, {}, "tok\n");

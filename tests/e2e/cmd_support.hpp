@@ -2,7 +2,6 @@
 // Running the built tix for the command tests: a private HOME / XDG_CONFIG_HOME per test, a
 // fake YouTrack on 127.0.0.1, captured output, and a pseudo-terminal for the token prompt.
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +13,8 @@
 #include <tix_test/files.hpp>
 #include <tix_test/process.hpp>
 
+#include "tix_bin.hpp"
+
 namespace tix_cmd_e2e {
 
 namespace fs = std::filesystem;
@@ -21,10 +22,7 @@ namespace fs = std::filesystem;
 using tix_test::Env;
 using tix_test::Outcome;
 
-inline std::string tix_bin() {
-  const char* bin = std::getenv("TIX_BIN");
-  return bin ? bin : "build/tix";
-}
+using tix_e2e::tix_bin;
 
 inline std::vector<std::string> tix_argv(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {tix_bin()};

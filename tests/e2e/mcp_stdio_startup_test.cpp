@@ -1,8 +1,12 @@
 // `tix mcp stdio` start-up and shutdown as a process: refused configurations, input that ends
 // before the handshake, a session that ends with its input, and SIGTERM while serving.
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -14,6 +18,8 @@
 #include <tix_test/env.hpp>
 #include <tix_test/process.hpp>
 
+#include "tix_bin.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,10 +30,7 @@ using ::testing::Not;
 using tix_test::Input;
 using tix_test::Process;
 
-std::string tix_bin() {
-  const char* bin = std::getenv("TIX_BIN");
-  return bin != nullptr ? bin : "build/tix";
-}
+using tix_e2e::tix_bin;
 
 void write_line(Process& child, const std::string& line) {
   ASSERT_TRUE(child.write(line + "\n"));
@@ -172,6 +175,86 @@ TEST_F(McpStdioStartupTest, TerminalInputWarnsBeforeStarting) {
   ASSERT_NE(warning, std::string::npos) << ended.err;
   ASSERT_NE(start, std::string::npos) << ended.err;
   EXPECT_LT(warning, start);
+}
+
+TEST_F(McpStdioStartupTest, StartLineHidesThePasswordOfTheBaseUrl) {
+  Process child({tix_bin(), "mcp", "stdio"},
+                {.env = env("http://alice:s3cret@127.0.0.1:9/yt", "tok")});
+  child.close_input();
+  const auto ended = child.wait();
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_THAT(ended.err,
+              HasSubstr("starting tixhub on stdio instance=http://***@127.0.0.1:9/yt\n"));
+  EXPECT_THAT(ended.err, Not(HasSubstr("s3cret")));
+}
+
+// Standard error is a pipe nobody reads any more: the first log line must not kill the server
+// (SIGPIPE), before the handshake or after it.
+TEST_F(McpStdioStartupTest, ClosedStandardErrorIsNoReasonToDie) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int status;
+  };
+  const Case cases[] = {
+      {"no_client", "", 1},
+      {"session",
+       std::string(k_initialize) + "\n" +
+           R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"nope"}})" + "\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int err_pipe[2];
+    int in_pipe[2];
+    ASSERT_EQ(::pipe(err_pipe), 0);
+    ASSERT_EQ(::pipe(in_pipe), 0);
+    ::close(err_pipe[0]);  // every write to standard error fails with EPIPE
+    ASSERT_EQ(::write(in_pipe[1], c.input.data(), c.input.size()),
+              static_cast<ssize_t>(c.input.size()));
+    ::close(in_pipe[1]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> environment = {
+        "HOME=" + m_home.root().string(), "XDG_CONFIG_HOME=" + m_home.config_home().string(),
+        "YOUTRACK_BASE_URL=http://127.0.0.1:9", "YOUTRACK_TOKEN=tok", "NO_COLOR=1"};
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+      envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::string program = tix_bin();
+    std::vector<std::string> words = {program, "mcp", "stdio"};
+    std::vector<char*> argv;
+    for (auto& word : words) {
+      argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(in_pipe[0]);
+    ::close(err_pipe[1]);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+    EXPECT_EQ(WEXITSTATUS(wstatus), c.status);
+  }
 }
 
 TEST_F(McpStdioStartupTest, SigtermBeforeTheHandshakeKeepsItsDefaultEffect) {

@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <tix_test/env.hpp>
 #include <tix_test/process.hpp>
+
+#include "tix_bin.hpp"
 
 namespace {
 
@@ -33,10 +34,7 @@ Outcome run(const std::vector<std::string>& argv, const tix_test::Env& env = {})
   return tix_test::run_process(argv, {.env = env, .input = tix_test::Input::null});
 }
 
-std::string tix_bin() {
-  const char* bin = std::getenv("TIX_BIN");
-  return bin ? bin : "build/tix";
-}
+using tix_e2e::tix_bin;
 
 std::vector<std::string> tix(std::vector<std::string> args) {
   args.insert(args.begin(), tix_bin());

@@ -183,11 +183,12 @@ TEST_F(VersionE2E, FailedSmokeTestLeavesTheBinaryAloneAndRemovesTheStagedFile) {
   publish(k_latest, "#!/bin/sh\necho 'broken build' >&2\nexit 1\n");
   Outcome r = update({});
   EXPECT_EQ(r.status, 1);
-  fs::path staged = m_dir / "tix.new";
-  EXPECT_THAT(r.err, HasSubstr(fmt::format("Error: smoke test of the new binary at {} failed",
-                                           staged.string())));
-  EXPECT_THAT(r.err, HasSubstr(fmt::format("{} --version exited with exit status: 1: broken build",
-                                           staged.string())));
+  // The build was staged under a fresh random name beside the binary.
+  const std::string staged = m_dir.string() + R"(/\.tix\.[0-9a-f]{16}\.new)";
+  EXPECT_THAT(r.err, ::testing::ContainsRegex("Error: smoke test of the new binary at " + staged +
+                                              " failed"));
+  EXPECT_THAT(r.err, ::testing::ContainsRegex(
+                         staged + " --version exited with exit status: 1: broken build"));
   EXPECT_EQ(read_text(m_copy), m_original);
   EXPECT_THAT(dir_entries(), ::testing::ElementsAre("tix"));
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include <fmt/format.h>
 #include <boost/asio.hpp>
@@ -250,6 +251,27 @@ struct FakeServer::Impl {
         (void)wn;
         if (!wec) {
           co_await wait(answer.delay);
+        }
+        break;
+      }
+
+      if (answer.mode == Answer::Mode::EndlessBody) {
+        std::string head =
+            fmt::format("HTTP/1.1 {} {}\r\n", answer.status, reason_of(answer.status));
+        bool typed = false;
+        for (const auto& [k, v] : answer.headers) {
+          typed = typed || iequals(k, "Content-Type");
+          head += fmt::format("{}: {}\r\n", k, v);
+        }
+        if (!typed) {
+          head += "Content-Type: application/json\r\n";
+        }
+        head += "Connection: close\r\n\r\n";
+        const std::string chunk = answer.body.empty() ? std::string(64 * 1024, 'x') : answer.body;
+        auto [wec, wn] = co_await asio::async_write(socket, asio::buffer(head), k_use_tuple);
+        (void)wn;
+        while (!wec) {
+          std::tie(wec, wn) = co_await asio::async_write(socket, asio::buffer(chunk), k_use_tuple);
         }
         break;
       }

@@ -1,7 +1,8 @@
 // The fake server as its own process, for end-to-end tests driven from other programs:
 //   fake_youtrack --routes ROUTES.json [--record RECORD.jsonl]
 // ROUTES.json is an array of {"method", "path", "optional", "answers": [{"status", "body",
-// "headers": {...}, "delay_ms", "mode": "normal" | "close_without_answer" | "stall_in_body"}]}.
+// "headers": {...}, "delay_ms", "mode": "normal" | "close_without_answer" | "stall_in_body" |
+// "endless_body"}]}.
 // A route is required unless "optional" is true. A body that is not a JSON string is sent as its
 // compact JSON text. Prints "PORT <n>" once listening; appends each request as one JSON line
 // ({"method", "target", "headers": [[name, value], ...], "body", "matched", "connection"}) to the
@@ -43,6 +44,9 @@ tix_test::Answer::Mode parse_mode(const std::string& text) {
   }
   if (text == "stall_in_body") {
     return tix_test::Answer::Mode::StallInBody;
+  }
+  if (text == "endless_body") {
+    return tix_test::Answer::Mode::EndlessBody;
   }
   usage("unknown answer mode \"" + text + "\"");
 }

@@ -8,6 +8,7 @@
 #include <boost/beast/http/status.hpp>
 #include <common/log.hpp>
 #include <common/text.hpp>
+#include <common/url.hpp>
 #include <youtrack_client/curl_api.hpp>
 #include <youtrack_client/curl_transfer.hpp>
 
@@ -70,9 +71,11 @@ std::string describe_status(long status) {
   return fmt::format("{} {}", status, std::string_view(phrase.data(), phrase.size()));
 }
 
-Response get(const std::string& url, const std::vector<Header>& headers) {
+Response get(const std::string& url, const std::vector<Header>& headers,
+             const GetOptions& options) {
   if (!starts_with_icase(url, "http://") && !starts_with_icase(url, "https://")) {
-    throw TransportError(fmt::format("unsupported URL {}: only http and https are allowed", url),
+    throw TransportError(fmt::format("unsupported URL {}: only http and https are allowed",
+                                     common::url::redact(url)),
                          TransportError::Stage::Request, 0);
   }
   global_init();
@@ -90,6 +93,11 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
   transfer.follow = curl::Follow::AnyWithTarget;
   transfer.max_redirects = k_max_redirects;
   transfer.keep_https = starts_with_icase(url, "https://");
+  transfer.redirect_rule = options.redirect_rule;
+  transfer.deadline = std::chrono::steady_clock::now() + options.time_limit;
+  transfer.connect_timeout = options.connect_timeout;
+  transfer.stall_limit = options.stall_limit;
+  transfer.max_body_bytes = options.max_body_bytes;
   for (const auto& h : headers) {
     const bool credential =
         h.sensitive || ascii_iequals(h.name, "Authorization") || ascii_iequals(h.name, "Cookie");
@@ -102,9 +110,24 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
     }
   }
 
-  common::log::debug(k_log_target, "GET", {{"url", std::string_view(url)}});
+  common::log::debug(k_log_target, "GET", {{"url", common::log::Value(common::url::redact(url))}});
   auto result = curl::perform(c, transfer);
   using Stop = curl::Result::Stop;
+  if (result.stop == Stop::TimedOut) {
+    throw TransportError(
+        fmt::format("{}: the {} ms limit passed", curl::easy_strerror(CURLE_OPERATION_TIMEDOUT),
+                    options.time_limit.count()),
+        TransportError::Stage::Request, 0);
+  }
+  if (result.stop == Stop::BodyTooLarge) {
+    throw TransportError(curl::body_limit_message(options.max_body_bytes),
+                         TransportError::Stage::Body, result.status);
+  }
+  if (result.stop == Stop::RedirectRefused && result.refused_by_rule) {
+    throw TransportError(fmt::format("refusing the redirect to {}: {}",
+                                     common::url::redact(result.refused_url), result.refusal),
+                         TransportError::Stage::Request, 0);
+  }
   if (result.stop == Stop::TooManyRedirects) {
     throw TransportError(
         fmt::format("{}: Maximum ({}) redirects followed",
@@ -118,7 +141,8 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
   const long status = result.status;
   if (result.code != CURLE_OK) {
     std::string reason = !result.error.empty()
-                             ? fmt::format("{}: {}", curl::easy_strerror(result.code), result.error)
+                             ? fmt::format("{}: {}", curl::easy_strerror(result.code),
+                                           common::url::redact_in(result.error))
                              : std::string(curl::easy_strerror(result.code));
     // Once a final answer has arrived, what failed is the reading of its body.
     bool in_body = result.body_arrived || (status >= 200 && !is_redirect(status));
@@ -136,7 +160,7 @@ Response get(const std::string& url, const std::vector<Header>& headers) {
     response.content_type = content_type;
   }
   common::log::debug(k_log_target, "response",
-                     {{"url", std::string_view(url)}, {"status", status}});
+                     {{"url", common::log::Value(common::url::redact(url))}, {"status", status}});
   return response;
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -48,6 +49,11 @@ int body(int argc, char** argv, runtime::Runtime& runtime) {
   }
 
   const bool is_mcp = parsed.command.path.front() == "mcp";
+  if (is_mcp) {
+    // The server's log goes to standard error, which a client may close: a lost log line must
+    // never end the server, from its very first line on.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
   try {
     init_tracing(parsed.verbose, is_mcp);
   } catch (const std::exception& e) {
@@ -75,6 +81,9 @@ int body(int argc, char** argv, runtime::Runtime& runtime) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past the file-size limit a write fails with EFBIG instead of killing the process, so a
+  // half-written file (a temporary one holding a token) is cleaned up like any failed write.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Its threads start only when a command asks for them; see runtime::Runtime.
   std::optional<runtime::Runtime> runtime;
   try {

@@ -1,10 +1,14 @@
 #include <tix/output.hpp>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <istream>
 #include <ostream>
 
 #include <common/error.hpp>
+#include <common/text.hpp>
 #include <youtrack_client/json/write.hpp>
 
 #include "text/width.hpp"
@@ -49,6 +53,141 @@ std::vector<std::string> split_lines(const std::string& cell) {
     start = end + 1;
   }
   return lines;
+}
+// Row, column, line.
+using Cells = std::vector<std::vector<std::vector<std::string>>>;
+
+std::vector<std::size_t> column_widths(const Cells& cells, std::size_t columns) {
+  std::vector<std::size_t> widths(columns, 0);
+  for (const auto& row : cells) {
+    for (std::size_t c = 0; c < columns; ++c) {
+      for (const auto& line : row[c]) {
+        widths[c] = std::max(widths[c], text::display_width(line));
+      }
+    }
+  }
+  return widths;
+}
+
+// How wide each column may be for the whole table, borders and padding included, to take at
+// most `total` terminal columns: the widest columns are cut down to one common limit (and some
+// of them one more, to use the room left), narrower ones keep their width, and none goes
+// below one.
+std::vector<std::size_t> fitted_widths(const std::vector<std::size_t>& natural, std::size_t total) {
+  const std::size_t columns = natural.size();
+  const std::size_t frame = 3 * columns + 1;  // "| " before each column, " " after, last "|"
+  const std::size_t room = std::max(total > frame ? total - frame : 0, columns);
+  const auto used = [&](std::size_t limit) {
+    std::size_t sum = 0;
+    for (const auto w : natural) {
+      sum += std::min(w, limit);
+    }
+    return sum;
+  };
+  const std::size_t widest = columns == 0 ? 0 : *std::max_element(natural.begin(), natural.end());
+  if (used(widest) <= room) {
+    return natural;
+  }
+  std::size_t low = 1;  // used(1) <= columns <= room
+  std::size_t high = widest;
+  while (low < high) {
+    const std::size_t mid = low + (high - low + 1) / 2;
+    if (used(mid) <= room) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  std::vector<std::size_t> limits;
+  limits.reserve(columns);
+  std::size_t spare = room - used(low);
+  for (const auto w : natural) {
+    std::size_t limit = std::min(w, low);
+    if (w > low && spare > 0) {
+      ++limit;
+      --spare;
+    }
+    limits.push_back(limit);
+  }
+  return limits;
+}
+
+// Bytes of the longest start of `text` that takes at most `width` columns, but at least one
+// character; marks of zero width stay with the character before them.
+std::size_t fitting_prefix(std::string_view text, std::size_t width) {
+  std::size_t used = 0;
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t length = common::text::decode_at(text, end).length;
+    const std::size_t w = text::display_width(text.substr(end, length));
+    if (w > 0 && end > 0 && used + w > width) {
+      break;
+    }
+    used += w;
+    end += length;
+  }
+  return end;
+}
+
+// One line of a cell as lines of at most `width` columns: broken at spaces (the spaces at a
+// break are dropped), and a word wider than the column between two characters.
+std::vector<std::string> wrap_line(std::string_view line, std::size_t width) {
+  if (text::display_width(line) <= width) {
+    return {std::string(line)};
+  }
+  std::vector<std::string> out;
+  std::string current;
+  std::size_t current_width = 0;
+  const auto start_line = [&](std::string_view word) {
+    while (text::display_width(word) > width) {
+      const std::size_t cut = fitting_prefix(word, width);
+      if (cut == word.size()) {
+        break;  // one character wider than the column: it stays whole
+      }
+      out.emplace_back(word.substr(0, cut));
+      word.remove_prefix(cut);
+    }
+    current = std::string(word);
+    current_width = text::display_width(word);
+  };
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    const std::size_t word_start = line.find_first_not_of(' ', pos);
+    if (word_start == std::string_view::npos) {
+      break;  // trailing spaces
+    }
+    const std::size_t word_end = std::min(line.find(' ', word_start), line.size());
+    const std::string_view gap = line.substr(pos, word_start - pos);
+    const std::string_view word = line.substr(word_start, word_end - word_start);
+    const std::size_t word_width = text::display_width(word);
+    if (pos == 0) {
+      start_line(line.substr(0, word_end));  // leading spaces stay with the first word
+    } else if (current_width + gap.size() + word_width <= width) {
+      current.append(gap);
+      current.append(word);
+      current_width += gap.size() + word_width;
+    } else {
+      out.push_back(std::move(current));
+      start_line(word);
+    }
+    pos = word_end;
+  }
+  out.push_back(std::move(current));
+  return out;
+}
+
+void wrap_cells(Cells& cells, const std::vector<std::size_t>& limits) {
+  for (auto& row : cells) {
+    for (std::size_t c = 0; c < limits.size(); ++c) {
+      std::vector<std::string> lines;
+      for (const auto& line : row[c]) {
+        for (auto& piece : wrap_line(line, limits[c])) {
+          lines.push_back(std::move(piece));
+        }
+      }
+      row[c] = std::move(lines);
+    }
+  }
 }
 
 }  // namespace
@@ -132,12 +271,13 @@ Json mutation_result(std::string_view subject_key_name, Json subject, std::strin
 }
 
 std::string render_table(const std::vector<std::string>& header,
-                         const std::vector<std::vector<std::string>>& rows) {
+                         const std::vector<std::vector<std::string>>& rows,
+                         std::optional<std::size_t> fit_width) {
   std::size_t columns = header.size();
   for (const auto& r : rows) {
     columns = std::max(columns, r.size());
   }
-  std::vector<std::vector<std::vector<std::string>>> cells;  // row, column, line
+  Cells cells;
   const auto add_row = [&](const std::vector<std::string>& r) {
     std::vector<std::vector<std::string>> row;
     for (std::size_t c = 0; c < columns; ++c) {
@@ -149,12 +289,12 @@ std::string render_table(const std::vector<std::string>& header,
   for (const auto& r : rows) {
     add_row(r);
   }
-  std::vector<std::size_t> widths(columns, 0);
-  for (const auto& row : cells) {
-    for (std::size_t c = 0; c < columns; ++c) {
-      for (const auto& line : row[c]) {
-        widths[c] = std::max(widths[c], text::display_width(line));
-      }
+  std::vector<std::size_t> widths = column_widths(cells, columns);
+  if (fit_width) {
+    const auto limits = fitted_widths(widths, *fit_width);
+    if (limits != widths) {
+      wrap_cells(cells, limits);
+      widths = column_widths(cells, columns);
     }
   }
   const auto rule = [&](char left, char fill, char cross, char right) {
@@ -197,8 +337,20 @@ std::string render_table(const std::vector<std::string>& header,
 }
 
 void print_table(const std::vector<std::string>& header,
-                 const std::vector<std::vector<std::string>>& rows, std::ostream& out) {
-  out << render_table(header, rows) << '\n';
+                 const std::vector<std::vector<std::string>>& rows, std::ostream& out,
+                 std::optional<std::size_t> fit_width) {
+  out << render_table(header, rows, fit_width) << '\n';
+}
+
+std::optional<std::size_t> terminal_width(int fd) {
+  if (::isatty(fd) != 1) {
+    return std::nullopt;
+  }
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return size.ws_col;
 }
 
 void refuse_json_without_yes(std::string_view command, bool json, bool yes, bool dry_run) {
@@ -208,22 +360,8 @@ void refuse_json_without_yes(std::string_view command, bool json, bool yes, bool
 }
 
 bool is_yes(std::string_view answer) {
-  const auto space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-  };
-  while (!answer.empty() && space(answer.front())) {
-    answer.remove_prefix(1);
-  }
-  while (!answer.empty() && space(answer.back())) {
-    answer.remove_suffix(1);
-  }
-  std::string lower(answer);
-  for (auto& c : lower) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return lower == "y" || lower == "yes";
+  const std::string word = common::text::ascii_lower(common::text::trim(answer));
+  return word == "y" || word == "yes";
 }
 
 bool ask(std::string_view question, std::istream& in, std::ostream& out) {
@@ -249,6 +387,12 @@ bool confirm(std::string_view question, bool yes, bool dry_run, std::istream& in
   out << "Aborted.\n";
   out.flush();
   return false;
+}
+
+bool confirm_unless_json(std::string_view command, bool json, std::string_view question, bool yes,
+                         std::istream& in, std::ostream& out) {
+  refuse_json_without_yes(command, json, yes, false);
+  return confirm(question, yes, false, in, out);
 }
 
 }  // namespace tix::output

@@ -10,7 +10,6 @@
 
 #include <fmt/format.h>
 #include <common/error.hpp>
-
 #include <common/text.hpp>
 
 namespace tix::text_input {
@@ -24,42 +23,17 @@ std::string read_stdin(std::istream& in) {
     throw common::Error("read body from stdin", {"the standard input could not be read"});
   }
   std::string text = buffer.str();
-  if (!common::text::is_valid_utf8(text)) {
-    throw common::Error("read body from stdin", {"stream did not contain valid UTF-8"});
-  }
+  common::with_context("read body from stdin", [&] { require_utf8(text); });
   return text;
 }
 
-std::string read_file(const std::string& source) {
-  const auto fail_read = [&](int error) {
-    throw common::Error(fmt::format("read body file '{}'", source), {std::strerror(error)});
-  };
-  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    fail_read(errno);
-  }
-  std::string text;
-  char chunk[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      const int error = errno;
-      ::close(fd);
-      fail_read(error);
-    }
-    if (n == 0) {
-      break;
-    }
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!common::text::is_valid_utf8(text)) {
-    throw common::Error(fmt::format("body file '{}' is not valid UTF-8", source),
-                        {"stream did not contain valid UTF-8"});
-  }
+std::string read_body_file(const std::string& source) {
+  std::string text =
+      common::with_context_lazy([&] { return fmt::format("read body file '{}'", source); },
+                                [&] { return read_file(source); });
+  common::with_context_lazy(
+      [&] { return fmt::format("body file '{}' is not valid UTF-8", source); },
+      [&] { require_utf8(text); });
   return text;
 }
 
@@ -74,7 +48,39 @@ std::optional<std::string> read_text_arg(std::optional<std::string> inline_text,
   if (*source == "-") {
     return read_stdin(in);
   }
-  return read_file(*source);
+  return read_body_file(*source);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    throw common::Error(std::strerror(errno));
+  }
+  std::string text;
+  char chunk[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      const int error = errno;
+      ::close(fd);
+      throw common::Error(std::strerror(error));
+    }
+    if (n == 0) {
+      break;
+    }
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+void require_utf8(std::string_view text) {
+  if (!common::text::is_valid_utf8(text)) {
+    throw common::Error("stream did not contain valid UTF-8");
+  }
 }
 
 }  // namespace tix::text_input

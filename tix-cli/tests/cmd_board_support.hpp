@@ -1,7 +1,7 @@
 #pragma once
 // The board and sprint command tests: an instance whose default board is "Main" on the fake
-// YouTrack, the routes that read one board in full, and a check after each test that every
-// request met a route and every scripted route was used.
+// YouTrack and the routes that read one board in full. The fake fails a test that sends an
+// unscripted request or leaves a route it scripted with `on` uncalled.
 
 #include <string>
 #include <vector>
@@ -36,13 +36,6 @@ class BoardTest : public CmdTest {
   void SetUp() override {
     CmdTest::SetUp();
     add_instance("acme", true, "tok-123", "board_name: Main\n");
-  }
-
-  void TearDown() override {
-    for (const auto& r : server().requests()) {
-      EXPECT_TRUE(r.matched) << "unscripted " << r.method << " " << r.target;
-    }
-    EXPECT_THAT(server().unused_routes(), ::testing::IsEmpty());
   }
 
   // GET /api/agiles answers with these boards, id and name only.

@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the `tix project` command tests: a default instance on the fake YouTrack,
-// canned projects and users, and the requests the command sent.
+// canned projects and users, and the requests the command sent. The fake itself fails a test
+// that sends an unscripted request or leaves a route scripted with `on` uncalled.
 
 #include <string>
 #include <string_view>
@@ -43,13 +44,6 @@ inline std::string denied(std::string_view action, std::string_view permission) 
 class ProjectCmdTest : public CmdTest {
  protected:
   void SetUp() override { add_instance("acme", true); }
-  // Every request met a scripted route, and every scripted route was called.
-  void TearDown() override {
-    EXPECT_EQ(server().unused_routes(), std::vector<std::string>{});
-    for (const auto& r : server().requests()) {
-      EXPECT_TRUE(r.matched) << "unscripted " << r.method << " " << r.target;
-    }
-  }
 
   // The project list answered to every read of it (ABC and OLD unless given).
   void serve_projects(std::vector<Answer> answers = {}) {

@@ -4,6 +4,7 @@
 // XDG_CONFIG_HOME and a fake YouTrack on 127.0.0.1. The outcome reads like the process's: status
 // 0, or 1 with the error printout on standard error, or the parser's own ending (0 or 2).
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -45,7 +46,8 @@ Args parsed_args(const std::vector<std::string>& args) {
   return *record;
 }
 
-inline Outcome run_in_process(const std::vector<std::string>& args, const std::string& input = {}) {
+inline Outcome run_in_process(const std::vector<std::string>& args, const std::string& input = {},
+                              std::optional<std::size_t> terminal_width = std::nullopt) {
   Outcome o;
   const tix::cli::Command root = tix::cli::tix_command();
   tix::cli::Cli cli;
@@ -64,6 +66,7 @@ inline Outcome run_in_process(const std::vector<std::string>& args, const std::s
   context.instance = cli.instance;
   context.quiet = cli.quiet;
   context.dry_run = cli.dry_run;
+  context.terminal_width = terminal_width;
   try {
     cli.command.run(context);
     o.status = 0;
@@ -111,8 +114,11 @@ class CmdTest : public ::testing::Test {
               const std::string& input = {}) const {
     tix_test::EnvGuard guard;
     guard.set(env(extra));
-    return run_in_process(args, input);
+    return run_in_process(args, input, m_terminal_width);
   }
+
+  // Runs from now on as if standard output were a terminal this wide (none: not a terminal).
+  void set_terminal_width(std::optional<std::size_t> width) { m_terminal_width = width; }
 
   // An instance on the fake server, optionally the default.
   void add_instance(const std::string& name, bool make_default,
@@ -133,6 +139,7 @@ class CmdTest : public ::testing::Test {
  private:
   tix_test::TempHome m_home{"tix-cmd-run"};
   tix_test::FakeServer m_server;
+  std::optional<std::size_t> m_terminal_width;
 };
 
 }  // namespace tix_cmd_test

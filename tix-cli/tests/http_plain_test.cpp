@@ -1,6 +1,7 @@
 #include <tix/http_plain.hpp>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -136,6 +137,94 @@ INSTANTIATE_TEST_SUITE_P(
                     "Server returned nothing", TransportError::Stage::Request, 0},
         FailureCase{"BodyCutShort", stall(), "", TransportError::Stage::Body, 200}),
     [](const auto& info) { return info.param.name; });
+
+// --- limits: no server holds the plain client forever, nor fills its memory -----------------
+
+Answer endless(unsigned status) {
+  Answer a = Answer::text(status, "");
+  a.mode = Answer::Mode::EndlessBody;
+  return a;
+}
+
+Answer stall_for(std::chrono::milliseconds how_long) {
+  Answer a = stall();
+  a.delay = how_long;
+  return a;
+}
+
+Answer late(std::chrono::milliseconds how_long) {
+  Answer a = Answer::text(200, "late");
+  a.delay = how_long;
+  return a;
+}
+
+GetOptions with(const std::function<void(GetOptions&)>& change) {
+  GetOptions options;
+  change(options);
+  return options;
+}
+
+struct LimitCase {
+  std::string name;
+  Answer answer;
+  GetOptions options;
+  std::string reason;  // prefix; "URL" stands for the server's base URL
+  TransportError::Stage stage;
+  long status;
+};
+
+class PlainGetLimit : public PlainGet, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(PlainGetLimit, EndsTheRequest) {
+  const auto& c = GetParam();
+  server.on("GET", "/x", c.answer);
+  server.allow("GET", "/y", Answer::text(200, "elsewhere"));
+  const auto e = transport_error([&] { get(url("/x"), {}, c.options); });
+  std::string reason = c.reason;
+  if (auto at = reason.find("URL"); at != std::string::npos) {
+    reason.replace(at, 3, server.base_url());
+  }
+  EXPECT_THAT(e.chain().front(), testing::StartsWith(reason));
+  EXPECT_EQ(e.stage(), c.stage);
+  EXPECT_EQ(e.status(), c.status);
+  EXPECT_TRUE(server.requests_to("GET", "/y").empty());
+}
+
+using namespace std::chrono_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, PlainGetLimit,
+    testing::Values(
+        LimitCase{"EndlessBody", endless(200),
+                  with([](GetOptions& o) { o.max_body_bytes = 1024 * 1024; }),
+                  "response body is larger than the 1 MiB limit", TransportError::Stage::Body, 200},
+        LimitCase{"EndlessErrorBody", endless(404),
+                  with([](GetOptions& o) { o.max_body_bytes = 1024 * 1024; }),
+                  "response body is larger than the 1 MiB limit", TransportError::Stage::Body, 404},
+        LimitCase{"TimeLimitInTheBody", stall_for(20s),
+                  with([](GetOptions& o) { o.time_limit = 300ms; }),
+                  "Timeout was reached: ", TransportError::Stage::Body, 200},
+        LimitCase{"TimeLimitBeforeTheAnswer", late(20s),
+                  with([](GetOptions& o) { o.time_limit = 300ms; }),
+                  "Timeout was reached: ", TransportError::Stage::Request, 0},
+        LimitCase{"StalledBody", stall_for(20s), with([](GetOptions& o) {
+                    o.stall_limit = {1, std::chrono::seconds(1)};
+                  }),
+                  "Timeout was reached: Operation too slow", TransportError::Stage::Body, 200},
+        LimitCase{"RedirectRule", redirect(302, "/y"), with([](GetOptions& o) {
+                    o.redirect_rule = [](std::string_view) { return std::string("not there"); };
+                  }),
+                  "refusing the redirect to URL/y: not there", TransportError::Stage::Request, 0}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PlainGetDefaults, EveryRequestIsBounded) {
+  const GetOptions options;
+  EXPECT_EQ(options.time_limit, k_time_limit);
+  EXPECT_EQ(options.connect_timeout, k_connect_timeout);
+  EXPECT_EQ(options.max_body_bytes, youtrack_client::curl::k_max_body_bytes);
+  EXPECT_GT(options.stall_limit.period.count(), 0);
+  EXPECT_FALSE(options.redirect_rule);
+}
 
 TEST_F(PlainGet, OnlyHttpAndHttpsAreSent) {
   const auto e = transport_error([] { get("file:///etc/passwd"); });

@@ -1,5 +1,11 @@
 // Output conventions: tables, dry-run envelopes, mutation results, prompts, compact_text.
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,6 +89,147 @@ INSTANTIATE_TEST_SUITE_P(Tables, TableTest,
                                                      "|   | two |\n"
                                                      "+---+-----+"}),
                          [](const auto& info) { return info.param.name; });
+
+// The same rows at several terminal widths: none (pipes, files) and any width the table fits
+// in leave it as it is; a narrower one wraps the widest columns, at spaces where it can.
+struct FitCase {
+  std::string name;
+  std::optional<std::size_t> width;
+  std::string expected;
+};
+
+const std::vector<std::string> k_fit_header = {"ID", "SUMMARY", "OWNER"};
+const std::vector<std::vector<std::string>> k_fit_rows = {{"A-1", "Fix the login page", "ann"},
+                                                          {"A-22", "Überprüfung", "bob"}};
+const std::string k_natural =
+    "+------+--------------------+-------+\n"
+    "| ID   | SUMMARY            | OWNER |\n"
+    "+===================================+\n"
+    "| A-1  | Fix the login page | ann   |\n"
+    "|------+--------------------+-------|\n"
+    "| A-22 | Überprüfung        | bob   |\n"
+    "+------+--------------------+-------+";
+
+class FitTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitTest, FitsTheWidth) {
+  const std::string table = render_table(k_fit_header, k_fit_rows, GetParam().width);
+  EXPECT_EQ(table, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, FitTest,
+                         ::testing::Values(FitCase{"no_width", std::nullopt, k_natural},
+                                           FitCase{"wide_terminal", 200, k_natural},
+                                           FitCase{"exactly_as_wide", 37, k_natural},
+                                           FitCase{"one_column_short_wraps_at_a_space", 36,
+                                                   "+------+---------------+-------+\n"
+                                                   "| ID   | SUMMARY       | OWNER |\n"
+                                                   "+==============================+\n"
+                                                   "| A-1  | Fix the login | ann   |\n"
+                                                   "|      | page          |       |\n"
+                                                   "|------+---------------+-------|\n"
+                                                   "| A-22 | Überprüfung   | bob   |\n"
+                                                   "+------+---------------+-------+"},
+                                           FitCase{"narrow_cuts_long_words_between_characters", 24,
+                                                   "+------+-------+-------+\n"
+                                                   "| ID   | SUMMA | OWNER |\n"
+                                                   "|      | RY    |       |\n"
+                                                   "+======================+\n"
+                                                   "| A-1  | Fix   | ann   |\n"
+                                                   "|      | the   |       |\n"
+                                                   "|      | login |       |\n"
+                                                   "|      | page  |       |\n"
+                                                   "|------+-------+-------|\n"
+                                                   "| A-22 | Überp | bob   |\n"
+                                                   "|      | rüfun |       |\n"
+                                                   "|      | g     |       |\n"
+                                                   "+------+-------+-------+"},
+                                           FitCase{"narrower_than_the_headers", 19,
+                                                   "+-----+-----+-----+\n"
+                                                   "| ID  | SUM | OWN |\n"
+                                                   "|     | MAR | ER  |\n"
+                                                   "|     | Y   |     |\n"
+                                                   "+=================+\n"
+                                                   "| A-1 | Fix | ann |\n"
+                                                   "|     | the |     |\n"
+                                                   "|     | log |     |\n"
+                                                   "|     | in  |     |\n"
+                                                   "|     | pag |     |\n"
+                                                   "|     | e   |     |\n"
+                                                   "|-----+-----+-----|\n"
+                                                   "| A-2 | Übe | bob |\n"
+                                                   "| 2   | rpr |     |\n"
+                                                   "|     | üfu |     |\n"
+                                                   "|     | ng  |     |\n"
+                                                   "+-----+-----+-----+"}),
+                         [](const auto& info) { return info.param.name; });
+
+// Wrapping never splits a character: wide ones count two columns and keep them even where the
+// column is narrower, and a combining mark stays with its letter.
+TEST(Table, FittingKeepsCharactersWhole) {
+  EXPECT_EQ(render_table({"NAME"}, {{"日本語"}}, 8),
+            "+------+\n"
+            "| NAME |\n"
+            "+======+\n"
+            "| 日本 |\n"
+            "| 語   |\n"
+            "+------+");
+  EXPECT_EQ(render_table({"NAME"}, {{"日本語"}}, 3),
+            "+----+\n"
+            "| N  |\n"
+            "| A  |\n"
+            "| M  |\n"
+            "| E  |\n"
+            "+====+\n"
+            "| 日 |\n"
+            "| 本 |\n"
+            "| 語 |\n"
+            "+----+");
+  EXPECT_EQ(render_table({"K"},
+                         {{"e\xCC\x81"
+                           "e\xCC\x81"
+                           "e"}},
+                         6),
+            "+----+\n"
+            "| K  |\n"
+            "+====+\n"
+            "| e\xCC\x81"
+            "e\xCC\x81 |\n"
+            "| e  |\n"
+            "+----+");
+}
+
+TEST(Table, PrintFitsToo) {
+  std::ostringstream out;
+  print_table(k_fit_header, k_fit_rows, out, 24);
+  EXPECT_EQ(out.str(), render_table(k_fit_header, k_fit_rows, 24) + "\n");
+}
+
+// Only a terminal has a width; a pipe has none.
+TEST(TerminalWidth, OfATerminalOnly) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 57;
+  ASSERT_EQ(::ioctl(terminal, TIOCSWINSZ, &size), 0);
+  EXPECT_EQ(terminal_width(terminal), std::optional<std::size_t>(57));
+  size.ws_col = 0;  // a terminal that does not know its size
+  ASSERT_EQ(::ioctl(terminal, TIOCSWINSZ, &size), 0);
+  EXPECT_EQ(terminal_width(terminal), std::nullopt);
+  ::close(terminal);
+  ::close(master);
+
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  EXPECT_EQ(terminal_width(pipe_ends[1]), std::nullopt);
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+}
 
 TEST(Table, PrintEndsWithNewline) {
   std::ostringstream out;
@@ -204,16 +351,18 @@ TEST_P(PromptTest, AcceptsOnlyYes) {
                            (GetParam().accepted ? "" : "Aborted.\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, PromptTest,
-                         ::testing::Values(PromptCase{"y", "y\n", true},
-                                           PromptCase{"yes_mixed_case_padded", "  YeS \t\n", true},
-                                           PromptCase{"y_without_newline", "Y", true},
-                                           PromptCase{"n", "n\n", false},
-                                           PromptCase{"no", "no\n", false},
-                                           PromptCase{"word_starting_with_y", "yesterday\n", false},
-                                           PromptCase{"empty_line", "\n", false},
-                                           PromptCase{"end_of_input", "", false}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PromptTest,
+    ::testing::Values(PromptCase{"y", "y\n", true},
+                      PromptCase{"yes_mixed_case_padded", "  YeS \t\n", true},
+                      PromptCase{"y_without_newline", "Y", true},
+                      PromptCase{"unicode_white_space_around", "\xC2\xA0Yes\xE3\x80\x80\n", true},
+                      PromptCase{"non_ascii_letters_are_not_folded", "\xEF\xBD\x99\n",
+                                 false},  // fullwidth y
+                      PromptCase{"n", "n\n", false}, PromptCase{"no", "no\n", false},
+                      PromptCase{"word_starting_with_y", "yesterday\n", false},
+                      PromptCase{"empty_line", "\n", false}, PromptCase{"end_of_input", "", false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(OutputSwitches, YesAndDryRunSkipThePrompt) {
   std::istringstream in("n\n");
@@ -253,6 +402,43 @@ TEST(OutputSwitches, JsonWithoutYesIsRefusedUnlessDryRun) {
   EXPECT_NO_THROW(refuse_json_without_yes("board delete", true, true, false));
   EXPECT_NO_THROW(refuse_json_without_yes("board delete", false, false, false));
   EXPECT_NO_THROW(refuse_json_without_yes("project delete", true, false, true));
+}
+
+// A --json command never prompts: without --yes it fails before writing or reading a byte.
+TEST(OutputSwitches, ConfirmUnlessJsonRefusesBeforePrompting) {
+  struct Case {
+    bool json;
+    bool yes;
+    std::string answer;
+    bool refused;
+    bool confirmed;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {true, false, "y\n", true, false, ""},
+      {true, true, "", false, true, ""},
+      {false, true, "", false, true, ""},
+      {false, false, "yes\n", false, true, "Delete? [y/N] "},
+      {false, false, "n\n", false, false, "Delete? [y/N] Aborted.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "json=" << c.json << " yes=" << c.yes);
+    std::istringstream in(c.answer);
+    std::ostringstream out;
+    if (c.refused) {
+      try {
+        confirm_unless_json("project delete", c.json, "Delete? [y/N] ", c.yes, in, out);
+        ADD_FAILURE() << "expected a refusal";
+      } catch (const common::Error& e) {
+        EXPECT_EQ(e.message(), "`project delete --json` requires --yes: there is nobody to prompt");
+      }
+      EXPECT_EQ(in.tellg(), 0);
+    } else {
+      EXPECT_EQ(confirm_unless_json("project delete", c.json, "Delete? [y/N] ", c.yes, in, out),
+                c.confirmed);
+    }
+    EXPECT_EQ(out.str(), c.written);
+  }
 }
 
 struct CompactCase {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <common/log.hpp>
+#include <tix/build_info.hpp>
 #include <tix_test/fake_server.hpp>
 
 namespace tix::commands::version::check {
@@ -242,6 +243,39 @@ TEST(CheckRelease, WrongBaseShowsThroughTheCouldNotCheckLine) {
             "Could not check for updates from the package registry: update base "
             "https://git.example.org/packages/tixline is not a Generic Package URL (missing "
             "/api/packages/)\n");
+}
+
+TEST(CheckRun, WithoutAnyRegistryUrlSaysWhyAndSucceeds) {
+  if (!std::string(build_info::k_update_url).empty()) {
+    GTEST_SKIP() << "this build names a registry";
+  }
+  for (const Train train : {Train::Release, Train::Latest}) {
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in;
+    Context context(out, err, in);
+    CheckArgs args;
+    args.url = "  ";
+    args.train = train;
+    EXPECT_NO_THROW(run(args, context));
+    EXPECT_EQ(out.str(),
+              "Could not check for updates from the package registry: this build has no package "
+              "registry URL; pass `--url <base>` "
+              "(https://<host>/api/packages/<owner>/generic/<name>)\n");
+  }
+}
+
+TEST(CheckRelease, UserinfoOfTheRegistryUrlStaysHidden) {
+  FakeServer server;
+  server.on("GET", k_list, Answer::text(503, "down"));
+  std::ostringstream out;
+  std::string base = server.base_url() + k_pkg;
+  base.insert(base.find("://") + 3, "deploy:s3cret@");
+  check_release(base, out);
+  const std::string shown = fmt::format("http://***@127.0.0.1:{}{}", server.port(), k_list);
+  EXPECT_EQ(out.str(), fmt::format("Could not check for updates from the package registry: "
+                                   "version list {0}: HTTP 503 Service Unavailable from {0}\n",
+                                   shown));
 }
 
 TEST(CheckRelease, ErrorStatusCarriesStatusAndUrl) {

@@ -1,9 +1,11 @@
 #include <tix/commands/version/update.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,7 +92,8 @@ TEST_P(UpdateRun, FollowsTheUpdateSteps) {
   TempDir dir;
   Ctx ctx;
   ctx.exe = dir.path() / "tix";
-  ctx.staged = dir.path() / "tix.new";
+  // Staging names are random; the chain shows them as "<staged>".
+  ctx.staged = dir.path() / "<staged>";
   { std::ofstream(ctx.exe, std::ios::binary) << k_old_binary; }
   fs::permissions(ctx.exe, fs::perms(0755));
   FakeServer server;
@@ -109,14 +112,16 @@ TEST_P(UpdateRun, FollowsTheUpdateSteps) {
   } catch (const common::Error& e) {
     chain = e.chain();
   }
+  for (auto& part : chain) {
+    part = std::regex_replace(part, std::regex(R"(\.tix\.[0-9a-f]{16}\.new)"), "<staged>");
+  }
 
   EXPECT_EQ(chain, c.error(ctx));
   EXPECT_EQ(out.str(), c.out(ctx));
   EXPECT_EQ(read_text(ctx.exe), c.installed);
-  EXPECT_FALSE(fs::exists(ctx.staged)) << "staging file left behind";
   EXPECT_EQ(fs::status(ctx.exe).permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_THAT(server.unused_routes(), IsEmpty());
-  // No probe file survives.
+  // No probe or staging file survives.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     names.push_back(entry.path().filename().string());
@@ -354,21 +359,177 @@ TEST(ProbeName, HasPidClockAndCounter) {
 
 struct StagingCase {
   const char* exe;
+  std::uint64_t nonce;
   const char* staged;
 };
 
 class Staging : public ::testing::TestWithParam<StagingCase> {};
 
-TEST_P(Staging, ReplacesTheExtension) {
-  EXPECT_EQ(staging_path(GetParam().exe), fs::path(GetParam().staged));
+TEST_P(Staging, HiddenBesideTheExecutableUnderItsNonce) {
+  EXPECT_EQ(staging_path(GetParam().exe, GetParam().nonce), fs::path(GetParam().staged));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Staging,
-                         ::testing::Values(StagingCase{"/usr/local/bin/tix",
-                                                       "/usr/local/bin/tix.new"},
-                                           StagingCase{"/opt/tix.bin", "/opt/tix.new"},
-                                           StagingCase{"/opt/tix.new", "/opt/tix.new.new"},
-                                           StagingCase{"/opt/v1.2/tix", "/opt/v1.2/tix.new"}));
+                         ::testing::Values(StagingCase{"/usr/local/bin/tix", 0x1f,
+                                                       "/usr/local/bin/.tix.000000000000001f.new"},
+                                           StagingCase{"/opt/tix.bin", 0xfedcba9876543210,
+                                                       "/opt/.tix.bin.fedcba9876543210.new"},
+                                           StagingCase{"/opt/v1.2/tix", 0,
+                                                       "/opt/v1.2/.tix.0000000000000000.new"}));
+
+// What a hostile neighbour can plant beside the executable never receives the build.
+TEST(UpdateStaging, PlantedLinksAtTheOldStagingNameAreLeftAlone) {
+  TempDir dir;
+  const fs::path exe = dir.path() / "tix";
+  const fs::path victim = dir.path() / "victim";
+  { std::ofstream(exe, std::ios::binary) << k_old_binary; }
+  fs::permissions(exe, fs::perms(0755));
+  { std::ofstream(victim, std::ios::binary) << "someone else's file"; }
+  fs::permissions(victim, fs::perms(0640));
+  fs::create_hard_link(victim, dir.path() / "tix.new");
+  fs::create_symlink(victim, dir.path() / "tix.bin.new");
+
+  FakeServer server;
+  publish(server, k_latest, new_build(newer()));
+  UpdateArgs args;
+  args.url = server.base_url() + k_pkg;
+  args.train = Train::Latest;
+  std::ostringstream out;
+  install(args, out, exe);
+
+  EXPECT_EQ(read_text(exe), new_build(newer()));
+  EXPECT_EQ(read_text(victim), "someone else's file");
+  EXPECT_EQ(fs::status(victim).permissions() & fs::perms::all, fs::perms(0640));
+  EXPECT_EQ(fs::hard_link_count(victim), 2u);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_THAT(names, ElementsAre("tix", "tix.bin.new", "tix.new", "victim"));
+}
+
+// --- every redirect hop obeys the registry's trust rule ------------------------------------
+
+// A second server stands in for any host on the network: it is the proxy every non-loopback
+// request goes through, so a followed hop lands there (and nowhere else).
+class UpdateRedirects : public ::testing::Test {
+ public:  // the cases below script the servers through a reference to the fixture
+  void SetUp() override {
+    for (const char* v :
+         {"https_proxy", "HTTPS_PROXY", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "NO_PROXY"}) {
+      m_env.set(v, std::nullopt);
+    }
+    m_env.set("http_proxy", network.base_url());
+    m_env.set("no_proxy", "127.0.0.1");
+    exe = dir.path() / "tix";
+    { std::ofstream(exe, std::ios::binary) << k_old_binary; }
+    fs::permissions(exe, fs::perms(0755));
+  }
+
+  std::vector<std::string> update(Train train) {
+    UpdateArgs args;
+    args.url = registry.base_url() + k_pkg;
+    args.train = train;
+    std::ostringstream out;
+    try {
+      install(args, out, exe);
+    } catch (const common::Error& e) {
+      return e.chain();
+    }
+    return {};
+  }
+
+  static Answer moved(const std::string& location) {
+    Answer a = Answer::text(302, "");
+    a.headers.emplace_back("Location", location);
+    return a;
+  }
+
+  // The build and its digest as a remote host would serve them, should anyone ask.
+  void serve_remotely(const std::string& path) {
+    const std::string build = new_build(newer());
+    network.allow("GET", "http://updates.example.com" + path, Answer::text(200, build));
+    network.allow("GET", "http://updates.example.com" + path + ".sha256",
+                  Answer::text(200, sha256_hex(build) + "\n"));
+  }
+
+  tix_test::EnvGuard m_env;
+  FakeServer registry;
+  FakeServer network;
+  TempDir dir;
+  fs::path exe;
+};
+
+const std::string k_refusal =
+    "the download is installed and run, so the registry must use https (plain http only to a "
+    "loopback host)";
+
+TEST_F(UpdateRedirects, ToPlainHttpElsewhereIsRefusedAtEveryStep) {
+  struct Case {
+    const char* name;
+    Train train;
+    std::function<void(UpdateRedirects&)> script;
+    std::function<std::vector<std::string>(UpdateRedirects&)> error;
+  };
+  const Case cases[] = {
+      {"asset", Train::Latest,
+       [](UpdateRedirects& t) {
+         t.registry.on("GET", k_latest, moved("http://updates.example.com/tix"));
+         t.serve_remotely("/tix");
+       },
+       [](UpdateRedirects& t) {
+         return std::vector<std::string>{
+             "GET " + t.registry.base_url() + k_latest,
+             "refusing the redirect to http://updates.example.com/tix: " + k_refusal};
+       }},
+      {"digest", Train::Latest,
+       [](UpdateRedirects& t) {
+         t.registry.on("GET", k_latest, Answer::text(200, new_build(newer())));
+         t.registry.on("GET", k_latest + ".sha256", moved("http://updates.example.com/d.sha256"));
+         t.serve_remotely("/d");
+       },
+       [](UpdateRedirects& t) {
+         return std::vector<std::string>{
+             fmt::format("fetch checksum sidecar {}{}.sha256", t.registry.base_url(), k_latest),
+             "refusing the redirect to http://updates.example.com/d.sha256: " + k_refusal};
+       }},
+      {"version_list", Train::Release,
+       [](UpdateRedirects& t) {
+         t.registry.on("GET", k_list, moved("http://updates.example.com/list"));
+         t.network.allow(
+             "GET", "http://updates.example.com/list",
+             Answer::json(200, fmt::format(R"([{{"name":"tixline","version":"v{}"}}])", newer())));
+       },
+       [](UpdateRedirects& t) {
+         return std::vector<std::string>{
+             fmt::format("resolve latest release from {}{}", t.registry.base_url(), k_pkg),
+             "GET " + t.registry.base_url() + k_list,
+             "refusing the redirect to http://updates.example.com/list: " + k_refusal};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.script(*this);
+    EXPECT_EQ(update(c.train), c.error(*this));
+    EXPECT_EQ(read_text(exe), k_old_binary);
+    EXPECT_TRUE(network.requests().empty()) << "a hop reached another host";
+    network.clear_requests();
+    registry.clear_requests();
+  }
+}
+
+TEST_F(UpdateRedirects, ToAnotherLoopbackServerIsFollowed) {
+  FakeServer mirror;
+  const std::string build = new_build(newer());
+  registry.on("GET", k_latest, moved(mirror.base_url() + "/tix"));
+  registry.on("GET", k_latest + ".sha256", moved(mirror.base_url() + "/tix.sha256"));
+  mirror.on("GET", "/tix", Answer::text(200, build));
+  mirror.on("GET", "/tix.sha256", Answer::text(200, sha256_hex(build) + "\n"));
+  EXPECT_EQ(update(Train::Latest), std::vector<std::string>{});
+  EXPECT_EQ(read_text(exe), build);
+  EXPECT_TRUE(network.requests().empty());
+}
 
 struct ResultCase {
   const char* old_banner;

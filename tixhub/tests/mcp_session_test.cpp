@@ -143,10 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"jsonrpc":"2.0","id":5,"error":{"code":-32600,"message":"Invalid Request: jsonrpc must be \"2.0\""}})"},
         ExchangeCase{
             "BooleanId", true, R"({"jsonrpc":"2.0","id":true,"method":"ping"})",
-            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: id must be a string or a number"}})"},
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: id must be a string or an integer"}})"},
         ExchangeCase{
             "NullId", true, R"({"jsonrpc":"2.0","id":null,"method":"ping"})",
-            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: id must be a string or a number"}})"},
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: id must be a string or an integer"}})"},
         ExchangeCase{
             "ParamsText", true, R"({"jsonrpc":"2.0","id":6,"method":"ping","params":"x"})",
             R"({"jsonrpc":"2.0","id":6,"error":{"code":-32600,"message":"Invalid Request: params must be an object or an array"}})"},
@@ -200,6 +200,64 @@ INSTANTIATE_TEST_SUITE_P(
                      std::nullopt},
         ExchangeCase{"NotificationBeforeInitialize", false,
                      R"({"jsonrpc":"2.0","method":"notifications/progress"})", std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
+// ---- framing limits: nesting and ids ----
+
+// `depth` arrays, one inside the other.
+std::string nested(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+const std::string k_too_deep =
+    R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error: nesting deeper than 127 levels"}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Framing, ExchangeTest,
+    ::testing::Values(
+        // A deep value followed by another key made the JSON library copy it recursively.
+        ExchangeCase{"DeepArgumentsBeforeAnotherKey", true,
+                     R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"echo",)"
+                     R"("arguments":{"x":)" +
+                         nested(300000) + R"(,"y":1}}})",
+                     k_too_deep},
+        ExchangeCase{"DeepIdBeforeMethod", true,
+                     R"({"jsonrpc":"2.0","id":)" + nested(300000) + R"(,"method":"ping"})",
+                     k_too_deep},
+        ExchangeCase{
+            "DeepInTheLastKey", true,
+            R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"a":)" + nested(300000) + "}}",
+            k_too_deep},
+        ExchangeCase{"UnclosedDepth", true, std::string(200, '{'), k_too_deep},
+        // The message, params and 125 arrays: 127 levels.
+        ExchangeCase{
+            "DeepestAccepted", true,
+            R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"a":)" + nested(125) + "}}",
+            R"({"jsonrpc":"2.0","id":1,"result":{}})"},
+        ExchangeCase{
+            "OneLevelTooDeep", true,
+            R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"a":)" + nested(126) + "}}",
+            k_too_deep},
+        ExchangeCase{"BracketsInStringsDoNotNest", true,
+                     R"({"jsonrpc":"2.0","id":"[\"{","method":"ping","params":{"a":")" +
+                         std::string(500, '[') + R"(\"\\"}})",
+                     R"({"jsonrpc":"2.0","id":"[\"{","result":{}})"},
+        ExchangeCase{
+            "IdBeyond64Bits", true,
+            R"({"jsonrpc":"2.0","id":184467440737095516160000,"method":"ping"})",
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: id must be a string or an integer"}})"},
+        ExchangeCase{
+            "FractionalId", true, R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})",
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: id must be a string or an integer"}})"},
+        ExchangeCase{
+            "ExponentId", true, R"({"jsonrpc":"2.0","id":1e3,"method":"ping"})",
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: id must be a string or an integer"}})"},
+        ExchangeCase{"LargestUnsignedIdEchoed", true,
+                     R"({"jsonrpc":"2.0","id":18446744073709551615,"method":"ping"})",
+                     R"({"jsonrpc":"2.0","id":18446744073709551615,"result":{}})"},
+        ExchangeCase{"SmallestSignedIdEchoed", true,
+                     R"({"jsonrpc":"2.0","id":-9223372036854775808,"method":"ping"})",
+                     R"({"jsonrpc":"2.0","id":-9223372036854775808,"result":{}})"}),
     [](const auto& info) { return info.param.name; });
 
 // ---- the handshake ----

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,11 +42,25 @@ class StdioTest : public ::testing::Test {
     m_collector = std::thread([this] {
       char buffer[4096];
       for (ssize_t n; (n = ::read(m_out[0], buffer, sizeof buffer)) > 0;) {
+        std::lock_guard lock(m_output_mutex);
         m_output.append(buffer, static_cast<std::size_t>(n));
       }
     });
-    transport = std::make_unique<StdioTransport>(
-        handler, StdioOptions{.input_fd = m_in[0], .output_fd = m_out[1]});
+    use_options({});
+  }
+
+  // A fresh transport over the same pipes with these limits.
+  void use_options(StdioOptions options) {
+    transport.reset();
+    options.input_fd = m_in[0];
+    options.output_fd = m_out[1];
+    transport = std::make_unique<StdioTransport>(handler, options);
+  }
+
+  // What the transport has written so far, while it runs.
+  std::string output_so_far() {
+    std::lock_guard lock(m_output_mutex);
+    return m_output;
   }
 
   void TearDown() override {
@@ -98,6 +113,7 @@ class StdioTest : public ::testing::Test {
   int m_in[2] = {-1, -1};
   int m_out[2] = {-1, -1};
   std::thread m_collector;
+  std::mutex m_output_mutex;
   std::string m_output;
 };
 
@@ -200,6 +216,97 @@ TEST_F(StdioTest, StopBeforeAnyInput) {
   EXPECT_FALSE(outcome.initialized);
   EXPECT_TRUE(outcome.stop_requested);
   EXPECT_EQ(output(), "");
+}
+
+// ---- framing limits: line length and the queue of waiting calls ----
+
+TEST_F(StdioTest, LinesPastTheLimitAreDroppedAndAnsweredInTurn) {
+  use_options({.max_line_bytes = 1024});
+  auto run = std::async(std::launch::async, [&] { return transport->run(); });
+  std::string at_limit = request(3, "ping");
+  at_limit.append(1024 - at_limit.size(), ' ');
+  write_input(k_initialize + "\n" +
+              request(1, "tools/call",
+                      R"({"name":"echo","arguments":{"big":")" + std::string(5000, 'x') + "\"}}") +
+              "\n" + request(2, "ping") + "\n" + at_limit + "\n" +
+              // Longer than a pipe holds and than one read: dropped as it arrives.
+              std::string(300 * 1024, '[') + "\n" + request(4, "ping") + "\n" +
+              std::string(2000, 'y'));  // input ends inside an overlong line
+  close_input();
+  run.get();
+
+  const std::string too_long =
+      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error: message longer than 1024 bytes"}})";
+  const auto lines = lines_of(output());
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(Json::parse(lines[0])["id"], 0);
+  EXPECT_EQ(lines[1], too_long);
+  EXPECT_EQ(lines[2], R"({"jsonrpc":"2.0","id":2,"result":{}})");
+  EXPECT_EQ(lines[3], R"({"jsonrpc":"2.0","id":3,"result":{}})");
+  EXPECT_EQ(lines[4], too_long);
+  EXPECT_EQ(lines[5], R"({"jsonrpc":"2.0","id":4,"result":{}})");
+  EXPECT_EQ(lines[6], too_long);
+  EXPECT_TRUE(handler.calls().empty()) << "an overlong call ran";
+}
+
+TEST(StdioLimits, TheLargestInlineUploadFitsOnALine) {
+  // 25 MiB of file as base64, with room to spare for the rest of the message.
+  EXPECT_GT(tixhub::mcp::k_max_line_bytes, std::size_t{26214400} / 3 * 4 + 1024 * 1024);
+  EXPECT_EQ(StdioOptions{}.max_line_bytes, tixhub::mcp::k_max_line_bytes);
+  EXPECT_EQ(StdioOptions{}.max_waiting_calls, tixhub::mcp::k_max_waiting_calls);
+}
+
+// One worker, two places in the queue: a fourth call waits in the pipe, and so does everything
+// behind it, until a worker takes the next call.
+class StdioQueueTest : public StdioTest {
+ protected:
+  void SetUp() override {
+    StdioTest::SetUp();
+    use_options({.max_workers = 1, .max_waiting_calls = 2});
+    run = std::async(std::launch::async, [&] { return transport->run(); });
+    std::string input = k_initialize + "\n";
+    for (int i = 1; i <= 4; ++i) {
+      input += request(i, "tools/call",
+                       R"({"name":"gate","arguments":{"gate":"g)" + std::to_string(i) + "\"}}") +
+               "\n";
+    }
+    write_input(input + request(9, "ping") + "\n");
+    ASSERT_TRUE(handler.wait_started({"g1"}));
+    // Long enough for a reader that did not pause to have answered the ping.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  void TearDown() override {
+    if (run.valid()) {  // a failed step left the transport running
+      transport->request_stop();
+      run.wait();
+    }
+    StdioTest::TearDown();
+  }
+
+  std::future<StdioOutcome> run;
+};
+
+TEST_F(StdioQueueTest, FullQueuePausesTheReadingUntilAWorkerIsFree) {
+  EXPECT_EQ(lines_of(output_so_far()).size(), 1u) << output_so_far();
+  for (const char* gate : {"g1", "g2", "g3", "g4"}) {
+    handler.open(gate);
+  }
+  close_input();
+  const StdioOutcome outcome = run.get();
+  EXPECT_FALSE(outcome.stop_requested);
+  std::vector<Json> ids;
+  for (const auto& line : lines_of(output())) {
+    ids.push_back(Json::parse(line)["id"]);
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<Json>{0, 1, 2, 3, 4, 9}));
+}
+
+TEST_F(StdioQueueTest, StopEndsAReaderThatWaitsForRoom) {
+  transport->request_stop();
+  const StdioOutcome outcome = run.get();
+  EXPECT_TRUE(outcome.stop_requested);
+  EXPECT_EQ(lines_of(output()).size(), 1u);
 }
 
 TEST(StdioOutputTest, ClientThatStoppedReadingDoesNotKillTheServer) {

@@ -41,7 +41,8 @@ TEST_P(ListingTextTest, IsTheRenderedDescriptors) {
   EXPECT_FALSE(Json::parse(answer)["result"]["tools"].empty());
 }
 
+// A fractional id is refused (it could not be echoed as sent); the widest integer is echoed.
 INSTANTIATE_TEST_SUITE_P(Server, ListingTextTest,
-                         ::testing::Values("7", R"("req-\u00e9")", "-3", "1.5e3"));
+                         ::testing::Values("7", R"("req-\u00e9")", "-3", "18446744073709551615"));
 
 }  // namespace

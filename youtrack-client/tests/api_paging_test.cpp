@@ -54,5 +54,37 @@ TEST_F(PagingFailureTest, FailedSecondPageReturnsOnlyItsError) {
                         server.base_url()));
 }
 
+// Servers whose pages never end: each stops with a message, after a bounded number of reads.
+TEST_F(PagingFailureTest, PageThatRepeatsThePreviousOneStopsTheListing) {
+  // Ignoring $skip: every page is the same 100 items.
+  const std::string same = array_of(100, [](std::size_t i) {
+    return Json{{"id", std::to_string(i)}};
+  });
+  server.on("GET", "/api/things?fields=id&$top=100&$skip=0", Answer::json(200, same));
+  server.on("GET", "/api/things?fields=id&$top=100&$skip=100", Answer::json(200, same));
+  auto error = api_error_of([&] { fetch_all_pages<Json>(client, "/api/things?fields=id"); });
+  EXPECT_EQ(error.kind(), ApiErrorKind::Invalid);
+  EXPECT_EQ(error.message(),
+            "the server answered /api/things?fields=id at $skip=100 with the same page as at "
+            "$skip=0; it ignores $skip, so the listing stops here");
+  EXPECT_EQ(sent().size(), 2U);
+}
+
+TEST_F(PagingFailureTest, ListingPastThePageCapStops) {
+  static_assert(k_max_pages * k_page_size >= 1000000, "room for an instance's every issue");
+  for (std::size_t p = 0; p < 3; ++p) {
+    server.on("GET", fmt::format("/api/things?fields=id&$top=100&$skip={}", p * 100),
+              Answer::json(200, array_of(100, [&](std::size_t i) {
+                             return Json{{"id", std::to_string(p * 100 + i)}};
+                           })));
+  }
+  auto error = api_error_of([&] { fetch_all_pages<Json>(client, "/api/things?fields=id", 3); });
+  EXPECT_EQ(error.kind(), ApiErrorKind::Invalid);
+  EXPECT_EQ(error.message(),
+            "stopped reading /api/things?fields=id after 3 pages (300 items): the server never "
+            "sent a short page");
+  EXPECT_EQ(sent().size(), 3U);
+}
+
 }  // namespace
 }  // namespace youtrack_client::api::testing

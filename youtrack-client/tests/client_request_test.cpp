@@ -12,6 +12,8 @@
 #include <tix_test/env.hpp>
 #include <tix_test/fake_server.hpp>
 
+#include "client/http.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -335,6 +337,88 @@ INSTANTIATE_TEST_SUITE_P(
                  ClientErrorKind::Decode,
                  [](const Client& c) { c.get_json<ordered_json>("/api/x"); }}),
     [](const auto& info) { return info.param.name; });
+
+// --- limits: a response that never ends ------------------------------------------------------
+
+Answer endless(unsigned status) {
+  Answer a = Answer::text(status, "");
+  a.mode = Answer::Mode::EndlessBody;
+  return a;
+}
+
+struct EndlessCase {
+  std::string name;
+  std::string method;
+  unsigned status;
+};
+
+class ClientBodyLimit : public ClientTest, public testing::WithParamInterface<EndlessCase> {};
+
+// Whatever its status, an answer past the cap is a transport failure, and one is enough: asking
+// again would only stream as much once more.
+TEST_P(ClientBodyLimit, EndsAsATransportErrorWithoutRetry) {
+  const auto& c = GetParam();
+  constexpr std::size_t k_cap = 1024 * 1024;
+  const Client capped(server.base_url(),
+                      std::make_shared<youtrack_client::client::CurlExchanger>(k_token, k_cap));
+  server.on(c.method, "/api/x", endless(c.status));
+  auto e = client_error([&] {
+    if (c.method == "GET") {
+      capped.get_json<ordered_json>("/api/x");
+    } else {
+      capped.post_ignore("/api/x", {{"a", 1}});
+    }
+  });
+  EXPECT_EQ(e.kind(), ClientErrorKind::Transport);
+  EXPECT_EQ(std::string(e.what()), "transport error to " + url("/api/x") +
+                                       ": response body is larger than the 1 MiB limit");
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(retry_attempts(url("/api/x")), std::vector<unsigned>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, ClientBodyLimit,
+                         testing::Values(EndlessCase{"GetOk", "GET", 200},
+                                         EndlessCase{"GetNotFound", "GET", 404},
+                                         EndlessCase{"GetServerError", "GET", 500},
+                                         EndlessCase{"PostOk", "POST", 200}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ClientTest, EveryClientHasTheBodyCap) {
+  server.on("GET", "/api/x", endless(200));
+  auto e = client_error([&] { client.download("/api/x"); });
+  EXPECT_EQ(std::string(e.what()), "transport error to " + url("/api/x") +
+                                       ": response body is larger than the 256 MiB limit");
+}
+
+// --- a password in the base URL ------------------------------------------------------------------
+
+TEST_F(ClientTest, UserinfoOfTheBaseUrlIsNeverShown) {
+  const std::string shown = "http://***@127.0.0.1:" + std::to_string(server.port());
+  std::string base = server.base_url();
+  base.insert(base.find("://") + 3, "alice:s3cret@");
+  const Client with_password(base, k_token);
+
+  server.on("GET", "/api/x",
+            {Answer::json(502, "a"), Answer::json(502, "b"), Answer::json(502, "c")});
+  auto status = client_error([&] { with_password.get_json<ordered_json>("/api/x"); });
+  EXPECT_EQ(std::string(status.what()), "HTTP 502 from " + shown + "/api/x: c");
+  EXPECT_EQ(status.url(), shown + "/api/x");
+  EXPECT_EQ(retry_attempts(shown + "/api/x"), (std::vector<unsigned>{1, 2}));
+  EXPECT_EQ(server.requests().back().header("Authorization"), "Bearer " + std::string(k_token));
+
+  server.on("GET", "/api/bad", Answer::json(200, "not json"));
+  auto decode = client_error([&] { with_password.get_json<ordered_json>("/api/bad"); });
+  EXPECT_THAT(decode.what(), testing::StartsWith("decode response from " + shown + "/api/bad: "));
+
+  // Nothing listens on port 1 of the loopback host.
+  const Client unreachable("http://alice:s3cret@127.0.0.1:1", k_token);
+  auto transport = client_error([&] { unreachable.post_ignore("/api/x", {{"a", 1}}); });
+  EXPECT_THAT(transport.what(),
+              testing::StartsWith("transport error to http://***@127.0.0.1:1/api/x: "));
+  for (const auto& part : transport.chain()) {
+    EXPECT_THAT(part, testing::Not(testing::HasSubstr("s3cret")));
+  }
+}
 
 TEST_F(ClientTest, IgnoringWritesAcceptNoContentAndJsonMayEndInWhitespace) {
   server.on("POST", "/api/x", Answer::json(204, ""));

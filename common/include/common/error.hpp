@@ -73,6 +73,7 @@ decltype(auto) with_context_lazy(MakePhrase&& make_phrase, F&& f) {
 
 // The printout of a failed command: "Error: <outermost>", then "Caused by:" and the causes
 // (one cause indented four spaces; two or more numbered from 0 in five columns). Ends in "\n".
+// The userinfo of every URL in the messages is hidden (common/url.hpp).
 std::string render_error(const std::exception& e);
 std::string render_error_chain(const std::vector<std::string>& chain);
 

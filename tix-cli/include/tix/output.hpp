@@ -2,6 +2,7 @@
 // Output conventions shared by every command of the command line: pretty JSON, the dry-run
 // envelope, the mutation result object, tables, and the confirmation of destructive commands.
 
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -61,13 +62,23 @@ Json mutation_result(std::string_view subject_key, Json subject, std::string_vie
 
 // ASCII table: '+' corners, '-' top and bottom, '|' borders and column separators, '=' under
 // the header, "|-...-+-...-|" between body rows. One space of padding, columns as wide as
-// their widest cell (terminal columns), left-aligned, never wrapped; a cell with line breaks
-// takes several lines. No trailing newline.
+// their widest cell (terminal columns), left-aligned; a cell with line breaks takes several
+// lines. No trailing newline.
+//
+// Without `fit_width` nothing is ever wrapped. With it (the terminal's columns), a table wider
+// than that shrinks its widest columns until it fits and wraps their text: at spaces where it
+// can, else between two characters. Every column keeps at least one character per line, so a
+// table with more columns than fit stays wider.
 std::string render_table(const std::vector<std::string>& header,
-                         const std::vector<std::vector<std::string>>& rows);
+                         const std::vector<std::vector<std::string>>& rows,
+                         std::optional<std::size_t> fit_width = std::nullopt);
 // render_table and one newline.
 void print_table(const std::vector<std::string>& header,
-                 const std::vector<std::vector<std::string>>& rows, std::ostream& out);
+                 const std::vector<std::vector<std::string>>& rows, std::ostream& out,
+                 std::optional<std::size_t> fit_width = std::nullopt);
+
+// The columns of the terminal on `fd`; none when `fd` is no terminal or reports no size.
+std::optional<std::size_t> terminal_width(int fd);
 
 // ---- confirmation of destructive commands
 
@@ -88,5 +99,10 @@ bool ask(std::string_view question, std::istream& in, std::ostream& out);
 // "read confirmation from stdin".
 bool confirm(std::string_view question, bool yes, bool dry_run, std::istream& in,
              std::ostream& out);
+
+// `confirm` for a destructive command that also takes --json: refuse_json_without_yes under
+// `command` first, as a prompt would land in the JSON output.
+bool confirm_unless_json(std::string_view command, bool json, std::string_view question, bool yes,
+                         std::istream& in, std::ostream& out);
 
 }  // namespace tix::output

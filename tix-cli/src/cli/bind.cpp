@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <common/error.hpp>
+#include <common/text.hpp>
 
 namespace tix::cli {
 
@@ -11,11 +12,7 @@ namespace detail {
 std::string id_from_name(std::string_view name) {
   std::string id(name);
   for (auto& c : id) {
-    if (c == '-') {
-      c = '_';
-    } else if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
+    c = c == '-' ? '_' : common::text::ascii_lower(c);
   }
   return id;
 }

@@ -1,7 +1,10 @@
 #include <tix/commands/dispatch.hpp>
 
+#include <unistd.h>
+
 #include <iostream>
 
+#include <tix/output.hpp>
 #include <tix/runtime.hpp>
 
 namespace tix::commands {
@@ -12,6 +15,7 @@ Context process_context(const cli::Cli& cli, runtime::Runtime* runtime) {
   context.instance = cli.instance;
   context.quiet = runtime::quiet();
   context.dry_run = runtime::dry_run();
+  context.terminal_width = output::terminal_width(STDOUT_FILENO);
   context.runtime = runtime;
   return context;
 }

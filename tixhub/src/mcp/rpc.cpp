@@ -26,7 +26,45 @@ bool InvalidArguments::is_answered_as_result(const RpcError& error) {
 }
 
 bool is_valid_id(const Json& id) {
-  return id.is_string() || id.is_number();
+  return id.is_string() || id.is_number_integer();
+}
+
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        in_string = true;
+        break;
+      case '[':
+      case '{':
+        if (++depth > limit) {
+          return true;
+        }
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) {
+          --depth;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
 }
 
 Json make_result(const Json& id, Json result) {

@@ -4,7 +4,9 @@
 #include <exception>
 #include <utility>
 
+#include <fmt/format.h>
 #include <common/log.hpp>
+#include <common/url.hpp>
 
 namespace tixhub::mcp {
 
@@ -18,6 +20,11 @@ RpcError invalid_request(std::string detail) {
 
 RpcError invalid_params(std::string detail) {
   return RpcError(error_code::k_invalid_params, "Invalid params: " + detail);
+}
+
+// -32603 with the exception's text; a URL in it keeps its userinfo hidden.
+RpcError internal_error(const std::exception& e) {
+  return RpcError(error_code::k_internal_error, common::url::redact_in(e.what()));
 }
 
 bool supports_tasks(const Json& descriptor) {
@@ -53,6 +60,11 @@ bool Session::handle(std::string_view text, Reply reply, std::any transport) {
     return true;
   };
 
+  if (nests_deeper_than(text, k_max_nesting)) {
+    return answer(nullptr, RpcError(error_code::k_parse_error,
+                                    fmt::format("Parse error: nesting deeper than {} levels",
+                                                k_max_nesting)));
+  }
   Json message = Json::parse(text.begin(), text.end(), nullptr, false);
   if (message.is_discarded()) {
     return answer(nullptr, RpcError(error_code::k_parse_error, "Parse error"));
@@ -70,7 +82,7 @@ bool Session::handle(std::string_view text, Reply reply, std::any transport) {
   Json id = nullptr;
   if (has_id) {
     if (!is_valid_id(*id_it)) {
-      return answer(nullptr, invalid_request("id must be a string or a number"));
+      return answer(nullptr, invalid_request("id must be a string or an integer"));
     }
     id = *id_it;
   }
@@ -152,7 +164,7 @@ void Session::handle_request(const Json& id, const std::string& method, Json par
   } catch (const RpcError& e) {
     reply(dump_message(make_error(id, e)));
   } catch (const std::exception& e) {
-    reply(dump_message(make_error(id, RpcError(error_code::k_internal_error, e.what()))));
+    reply(dump_message(make_error(id, internal_error(e))));
   }
 }
 
@@ -245,7 +257,7 @@ void Session::start_call(const Json& id, Json params, Reply& reply, std::any tra
       } catch (const RpcError& e) {
         answer = make_error(context.request_id, e);
       } catch (const std::exception& e) {
-        answer = make_error(context.request_id, RpcError(error_code::k_internal_error, e.what()));
+        answer = make_error(context.request_id, internal_error(e));
       } catch (...) {
         answer = make_error(context.request_id,
                             RpcError(error_code::k_internal_error, "internal error"));

@@ -26,7 +26,7 @@ bool is_blank(std::string_view line) {
 
 StdioTransport::StdioTransport(Handler& handler, StdioOptions options)
     : m_options(options),
-      m_pool(options.max_workers),
+      m_pool(options.max_workers, [this] { wake(); }),
       m_session(handler, m_pool, [this] { wake(); }) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -46,18 +46,23 @@ StdioTransport::~StdioTransport() {
 }
 
 StdioOutcome StdioTransport::run() {
+  // False when a stop was requested while the line waited for room.
   auto deliver = [this](std::string_view line) {
     if (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
     if (is_blank(line)) {
-      return;
+      return true;
+    }
+    if (!wait_for_room()) {
+      return false;
     }
     m_session.handle(line, [this](std::optional<std::string> message) {
       if (message) {
         write_line(*message);
       }
     });
+    return true;
   };
   auto stopped = [this] {
     common::log::debug(k_target, "stdio session stopped");
@@ -66,6 +71,8 @@ StdioOutcome StdioTransport::run() {
   };
 
   std::string pending;
+  // Inside a line past the limit: its bytes are dropped up to its end, then it is answered.
+  bool discarding = false;
   std::string chunk(k_read_chunk, '\0');
   for (;;) {
     if (!wait_readable()) {
@@ -88,16 +95,30 @@ StdioOutcome StdioTransport::run() {
     pending.append(chunk.data(), static_cast<std::size_t>(n));
     std::size_t start = 0;
     for (std::size_t end; (end = pending.find('\n', scan_from)) != std::string::npos;) {
-      deliver(std::string_view(pending).substr(start, end - start));
+      if (discarding || end - start > m_options.max_line_bytes) {
+        discarding = false;
+        reject_long_line();
+      } else if (!deliver(std::string_view(pending).substr(start, end - start))) {
+        return stopped();
+      }
       start = end + 1;
       scan_from = start;
     }
     pending.erase(0, start);
+    if (discarding || pending.size() > m_options.max_line_bytes) {
+      discarding = true;
+      pending.clear();
+      pending.shrink_to_fit();
+    }
     if (m_stop) {
       return stopped();
     }
   }
-  deliver(pending);
+  if (discarding) {
+    reject_long_line();
+  } else if (!deliver(pending)) {
+    return stopped();
+  }
 
   // End of input: the calls already running still get their answers.
   while (m_session.in_flight() > 0) {
@@ -114,6 +135,30 @@ StdioOutcome StdioTransport::run() {
     return stopped();
   }
   return StdioOutcome{m_session.initialized(), false};
+}
+
+void StdioTransport::reject_long_line() {
+  common::log::warn(k_target, "dropped an input line past the size limit",
+                    {{"limit", m_options.max_line_bytes}});
+  write_line(dump_message(make_error(
+      nullptr,
+      RpcError(error_code::k_parse_error, fmt::format("Parse error: message longer than {} bytes",
+                                                      m_options.max_line_bytes)))));
+}
+
+bool StdioTransport::wait_for_room() {
+  while (m_pool.waiting() >= m_options.max_waiting_calls) {
+    if (m_stop) {
+      return false;
+    }
+    // A worker taking a call, the stop and the session going idle all write to the pipe.
+    pollfd wake_fd{m_wake_read, POLLIN, 0};
+    if (::poll(&wake_fd, 1, -1) < 0 && errno != EINTR) {
+      return true;
+    }
+    drain_wake();
+  }
+  return !m_stop;
 }
 
 void StdioTransport::request_stop() noexcept {

@@ -7,8 +7,8 @@
 
 namespace tixhub::mcp {
 
-WorkerPool::WorkerPool(std::size_t max_threads)
-    : m_max_threads(std::max<std::size_t>(1, max_threads)) {}
+WorkerPool::WorkerPool(std::size_t max_threads, std::function<void()> on_taken)
+    : m_max_threads(std::max<std::size_t>(1, max_threads)), m_on_taken(std::move(on_taken)) {}
 
 WorkerPool::~WorkerPool() {
   {
@@ -48,6 +48,11 @@ std::size_t WorkerPool::thread_count() const {
   return m_threads.size();
 }
 
+std::size_t WorkerPool::waiting() const {
+  std::lock_guard lock(m_mutex);
+  return m_queue.size();
+}
+
 void WorkerPool::work() {
   std::unique_lock lock(m_mutex);
   for (;;) {
@@ -60,6 +65,9 @@ void WorkerPool::work() {
     auto task = std::move(m_queue.front());
     m_queue.pop_front();
     lock.unlock();
+    if (m_on_taken) {
+      m_on_taken();
+    }
     try {
       task();
     } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <common/log.hpp>
+#include <common/url.hpp>
 #include <tixhub/mcp/stdio.hpp>
 #include <tixhub/server/server.hpp>
 
@@ -71,12 +72,14 @@ bool is_initialize_eof(const std::exception& error) {
 }
 
 void serve_stdio(config::Config config, StdioStreams streams) {
+  // Before the first log line: a client that closed standard error must not kill the server.
+  std::signal(SIGPIPE, SIG_IGN);
   g_running.store(false);
   if (::isatty(streams.input_fd) == 1) {
     common::log::warn(k_target, k_terminal_warning);
   }
   common::log::info(k_target, "starting tixhub on stdio",
-                    {{"instance", std::string_view(config.base_url())}});
+                    {{"instance", common::log::Value(common::url::redact(config.base_url()))}});
   server::TixhubServer server(std::move(config));
 
   mcp::StdioOptions options;

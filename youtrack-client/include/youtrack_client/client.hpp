@@ -62,6 +62,7 @@ struct Outcome {
   bool cancelled = false;
   unsigned status = 0;
   bool body_complete = false;
+  bool body_over_limit = false;  // the body was cut off at the size cap: never retried
   std::string body;
   std::optional<std::string> content_type;  // raw value, first Content-Type header
   std::string error;  // the HTTP layer's message when !answered or !body_complete
@@ -126,7 +127,7 @@ class Client {
   DownloadedFile download(std::string_view url) const;
   Body get_with_retry(const std::string& url, std::string_view accept) const;
 
- private:
+  // The answer of a request to `url` read as T; Decode names the URL when it is not one.
   template <typename T>
   static T decode(const std::string& url, std::string_view bytes) {
     try {
@@ -135,6 +136,8 @@ class Client {
       throw ClientError::decode(url, e.what());
     }
   }
+
+ private:
   std::string post_raw(const std::string& url, const nlohmann::ordered_json& body) const;
   std::string post_multipart_raw(const std::string& url, const MultipartFile& file) const;
   std::string send_once(const std::string& url, const char* method, std::optional<std::string> body,

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <common/log.hpp>
 #include <common/text.hpp>
+#include <common/url.hpp>
 
 #include "client/http.hpp"
 #include "client/origin.hpp"
@@ -57,7 +58,10 @@ ClientError status_of(const std::string& url, const Outcome& out) {
 ClientError::ClientError(ClientErrorKind kind, std::string display, std::vector<std::string> causes)
     : common::Error(std::move(display), std::move(causes)), m_kind(kind) {}
 
+// The URL an error keeps and shows is the request's without its userinfo: error texts travel to
+// terminals, logs and MCP clients.
 ClientError ClientError::status_error(std::uint16_t status, std::string url, std::string body) {
+  url = common::url::redact(url);
   ClientError e(ClientErrorKind::Status, fmt::format("HTTP {} from {}: {}", status, url, body), {});
   e.m_status = status;
   e.m_url = std::move(url);
@@ -66,6 +70,7 @@ ClientError ClientError::status_error(std::uint16_t status, std::string url, std
 }
 
 ClientError ClientError::decode(std::string url, std::string source) {
+  url = common::url::redact(url);
   ClientError e(ClientErrorKind::Decode, fmt::format("decode response from {}: {}", url, source),
                 {source});
   e.m_url = std::move(url);
@@ -74,6 +79,8 @@ ClientError ClientError::decode(std::string url, std::string source) {
 }
 
 ClientError ClientError::transport(std::string url, std::string source) {
+  url = common::url::redact(url);
+  source = common::url::redact_in(source);
   ClientError e(ClientErrorKind::Transport, fmt::format("transport error to {}: {}", url, source),
                 {source});
   e.m_url = std::move(url);
@@ -119,11 +126,13 @@ Body Client::get_with_retry(const std::string& url, std::string_view accept,
       if (!wait_unless_cancelled(attempt == 1 ? 200ms : 800ms, request.cancel)) {
         throw ClientError::transport(url, detail::k_cancelled_message);
       }
-      common::log::debug(k_log_target, "retrying GET",
-                         {{"url", std::string_view(url)}, {"attempt", attempt}});
+      common::log::debug(
+          k_log_target, "retrying GET",
+          {{"url", common::log::Value(common::url::redact(url))}, {"attempt", attempt}});
     }
     auto out = m_exchanger->exchange(request);
-    if (out.cancelled) {
+    // Asking a server that sent too much for the same again only wastes more.
+    if (out.cancelled || out.body_over_limit) {
       throw ClientError::transport(url, out.error);
     }
     if (!out.answered) {
@@ -161,7 +170,7 @@ std::string Client::send_once(const std::string& url, const char* method,
   request.cancel = token ? &*token : nullptr;
 
   auto out = m_exchanger->exchange(request);
-  if (!out.answered) {
+  if (!out.answered || out.body_over_limit) {
     throw ClientError::transport(url, out.error);
   }
   if (!is_success(out.status)) {

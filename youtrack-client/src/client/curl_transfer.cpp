@@ -39,6 +39,8 @@ bool is_followed(Follow follow, long status) {
 struct Sink {
   std::string body;
   bool wrote = false;
+  std::size_t max_body = k_max_body_bytes;
+  bool too_large = false;
   std::vector<std::string> header_lines;  // of the latest response only
   const common::CancellationToken* cancel = nullptr;
 };
@@ -46,6 +48,10 @@ struct Sink {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
   sink->wrote = true;
+  if (size * count > sink->max_body - sink->body.size()) {
+    sink->too_large = true;
+    return 0;  // libcurl stops with a write error
+  }
   try {
     sink->body.append(data, size * count);
   } catch (const std::bad_alloc&) {
@@ -165,6 +171,15 @@ std::optional<std::string> redirect_refusal(std::string_view from, std::string_v
   return std::nullopt;
 }
 
+std::string body_limit_message(std::size_t max_body_bytes) {
+  constexpr std::size_t k_mib = 1024 * 1024;
+  if (max_body_bytes % k_mib == 0) {
+    return "response body is larger than the " + std::to_string(max_body_bytes / k_mib) +
+           " MiB limit";
+  }
+  return "response body is larger than the " + std::to_string(max_body_bytes) + "-byte limit";
+}
+
 Transfer::~Transfer() {
   for (auto& h : headers) {
     if (h.credential) {
@@ -199,6 +214,7 @@ Result perform(CURL* h, const Transfer& transfer) {
     easy_reset(h);
     Sink sink;
     sink.cancel = transfer.cancel;
+    sink.max_body = transfer.max_body_bytes;
     char error_buffer[CURL_ERROR_SIZE] = {0};
 
     Headers headers;
@@ -221,6 +237,15 @@ Result perform(CURL* h, const Transfer& transfer) {
     }
     if (timeout_ms > 0) {
       easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
+    }
+    if (transfer.connect_timeout) {
+      easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                  static_cast<long>(transfer.connect_timeout->count()));
+    }
+    if (transfer.stall_limit) {
+      easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, transfer.stall_limit->bytes_per_second);
+      easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                  static_cast<long>(transfer.stall_limit->period.count()));
     }
     easy_setopt(h, CURLOPT_PROTOCOLS_STR, k_allowed_protocols);
     easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, k_allowed_protocols);
@@ -274,6 +299,11 @@ Result perform(CURL* h, const Transfer& transfer) {
       out.stop = Result::Stop::Cancelled;
       return out;
     }
+    if (sink.too_large) {
+      out.stop = Result::Stop::BodyTooLarge;
+      out.header_lines = std::move(sink.header_lines);
+      return out;
+    }
 
     char* location = nullptr;
     if (out.status != 0) {
@@ -290,6 +320,15 @@ Result perform(CURL* h, const Transfer& transfer) {
         out.refused_url = std::move(next);
         out.refusal = std::move(*problem);
         return out;
+      }
+      if (transfer.redirect_rule) {
+        if (auto problem = transfer.redirect_rule(next)) {
+          out.stop = Result::Stop::RedirectRefused;
+          out.refused_url = std::move(next);
+          out.refusal = std::move(*problem);
+          out.refused_by_rule = true;
+          return out;
+        }
       }
       // Credentials stay with the origin they were given for, also when a later hop comes back.
       if (with_credentials && !client::detail::same_origin(url, next)) {

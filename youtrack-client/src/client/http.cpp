@@ -56,7 +56,8 @@ std::optional<std::string> content_type_of(const std::vector<std::string>& lines
 
 }  // namespace
 
-CurlExchanger::CurlExchanger(std::string token) : m_token(std::move(token)) {
+CurlExchanger::CurlExchanger(std::string token, std::size_t max_body_bytes)
+    : m_token(std::move(token)), m_max_body_bytes(max_body_bytes) {
   try {
     m_ready = curl::global_init() == CURLE_OK;
   } catch (const common::Error& e) {
@@ -165,6 +166,7 @@ Outcome CurlExchanger::exchange(const Request& request) {
   transfer.http_1_1 = true;
   transfer.cancel = request.cancel;
   transfer.share = m_share;
+  transfer.max_body_bytes = m_max_body_bytes;
   if (request.with_token) {
     transfer.headers.push_back({"Authorization: Bearer " + m_token, true});
   }
@@ -186,6 +188,13 @@ Outcome CurlExchanger::exchange(const Request& request) {
       return fail("too many redirects");
     case Stop::RedirectRefused:
       return fail("redirect refused: " + result.refusal);
+    case Stop::BodyTooLarge:
+      out.answered = true;
+      out.status = static_cast<unsigned>(result.status);
+      out.body_over_limit = true;
+      out.content_type = content_type_of(result.header_lines);
+      out.error = curl::body_limit_message(transfer.max_body_bytes);
+      return out;
     case Stop::Done:
       break;
   }

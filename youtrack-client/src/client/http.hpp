@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <curl/curl.h>
+#include <youtrack_client/curl_transfer.hpp>
 
 namespace youtrack_client::client {
 
@@ -20,7 +21,8 @@ extern const char* const k_cancelled_message;
 
 class CurlExchanger final : public Exchanger {
  public:
-  explicit CurlExchanger(std::string token);
+  // `max_body_bytes` is lowered only by tests, which need not stream the real cap.
+  explicit CurlExchanger(std::string token, std::size_t max_body_bytes = curl::k_max_body_bytes);
   ~CurlExchanger() override;
   CurlExchanger(const CurlExchanger&) = delete;
   CurlExchanger& operator=(const CurlExchanger&) = delete;
@@ -34,6 +36,7 @@ class CurlExchanger final : public Exchanger {
   static void unlock_share(CURL*, curl_lock_data data, void* self);
 
   std::string m_token;  // wiped on destruction
+  std::size_t m_max_body_bytes;
   bool m_ready = false;
   std::string m_setup_error;  // why libcurl could not be loaded, if it could not
   CURLSH* m_share = nullptr;

@@ -31,6 +31,8 @@ struct Answer {
     CloseWithoutAnswer,  // accept the request, then close the connection
     StallInBody,         // send headers and half the body (of at least 2 bytes), stall until
                          // `delay` passes, then close the connection
+    EndlessBody,         // send headers without a length, then `body` (64 KiB of "x" when
+                         // empty) again and again until the client goes away
   };
   unsigned status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // Content-Type defaults to JSON

@@ -24,6 +24,10 @@ cli::Row row();
 // space, else the instance's configured board, else the "no board specified" error. No I/O.
 std::string resolve_board(const youtrack_config::Config& config,
                           const std::optional<std::string>& name);
+// The same choice without the error, for commands that word it their own way: none when
+// neither names a board.
+std::optional<std::string> named_or_default_board(const youtrack_config::Config& config,
+                                                  const std::optional<std::string>& name);
 
 // The board dry-run envelope: the "DRY-RUN: would send ..." lines (none when quiet), or with
 // `json` the envelope object (also when quiet).

@@ -1,9 +1,11 @@
 #pragma once
 // What every command runs with: the global options, the output switches, the three standard
-// streams, the way to make a REST client from a loaded configuration, and the process's
-// runtime. Start-up fills one from the parsed command line and the process-wide switches;
-// tests fill one with string streams. Commands read the switches and streams from here only.
+// streams with the width of the terminal, the way to make a REST client from a loaded
+// configuration, and the process's runtime. Start-up fills one from the parsed command line and
+// the process-wide switches; tests fill one with string streams. Commands read the switches and
+// streams from here only.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -36,6 +38,9 @@ class Context {
   InstanceName instance;  // --instance, else TIXLINE_INSTANCE
   bool quiet = false;     // --quiet
   bool dry_run = false;   // --dry-run
+  // Columns of standard output when it is a terminal, for the tables that fit themselves to it;
+  // none for pipes and files (and in tests), so their output never depends on a window.
+  std::optional<std::size_t> terminal_width;
   std::ostream& out;
   std::ostream& err;
   std::istream& in;

@@ -12,7 +12,8 @@ class Runtime;
 namespace tix::commands {
 
 // --config and --instance from `cli`, quiet and dry run from tix::runtime::QUIET and DRY_RUN
-// (start-up has set them), the standard streams and `runtime`.
+// (start-up has set them), the standard streams, the width of standard output when it is a
+// terminal, and `runtime`.
 Context process_context(const cli::Cli& cli, runtime::Runtime* runtime);
 
 void dispatch(cli::Cli cli, runtime::Runtime& runtime);

@@ -45,7 +45,8 @@ void run(const ArticleListArgs& args, Context& context) {
                     a.parent_article ? display_id(*a.parent_article) : "",
                     youtrack_client::output::format_millis(a.updated)});
   }
-  output::print_table({"ID", "SUMMARY", "PROJECT", "PARENT", "UPDATED"}, rows, out);
+  output::print_table({"ID", "SUMMARY", "PROJECT", "PARENT", "UPDATED"}, rows, out,
+                      context.terminal_width);
 }
 
 }  // namespace tix::commands::article::list

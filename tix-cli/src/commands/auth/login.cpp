@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <common/error.hpp>
 #include <common/text.hpp>
+#include <common/url.hpp>
 #include <tix/http_plain.hpp>
 #include <youtrack_client/json/read.hpp>
 #include <youtrack_config/instances.hpp>
@@ -126,12 +127,14 @@ Me verify_token(std::string_view base_url, std::string_view token) {
                                              {"Accept", "application/json", false}};
   common::wipe(bearer);
 
+  const std::string shown_base = common::url::redact(base_url);
+  const std::string shown_url = common::url::redact(url);
   const auto rejected = [&](long status) {
-    return common::Error(fmt::format("token rejected by {} (HTTP {}); not saved", base_url,
+    return common::Error(fmt::format("token rejected by {} (HTTP {}); not saved", shown_base,
                                      http::describe_status(status)));
   };
   const auto unexpected = [&](long status, std::string_view body) {
-    return common::Error(fmt::format("unexpected response from {} (HTTP {}): {}", base_url,
+    return common::Error(fmt::format("unexpected response from {} (HTTP {}): {}", shown_base,
                                      http::describe_status(status), body));
   };
 
@@ -147,9 +150,9 @@ Me verify_token(std::string_view base_url, std::string_view token) {
       if (!is_2xx(status)) {
         throw unexpected(status, "");
       }
-      common::rethrow_with_context(fmt::format("parse {} response", url));
+      common::rethrow_with_context(fmt::format("parse {} response", shown_url));
     }
-    common::rethrow_with_context(fmt::format("GET {}", url));
+    common::rethrow_with_context(fmt::format("GET {}", shown_url));
   }
   if (response.status == 401 || response.status == 403) {
     throw rejected(response.status);
@@ -160,7 +163,7 @@ Me verify_token(std::string_view base_url, std::string_view token) {
   try {
     return youtrack_client::json::from_text<Me>(response.body);
   } catch (const std::exception& e) {
-    throw common::Error(fmt::format("parse {} response", url), {e.what()});
+    throw common::Error(fmt::format("parse {} response", shown_url), {e.what()});
   }
 }
 
@@ -214,7 +217,7 @@ void complete(const AuthLoginArgs& args, const Context& context, SecretString to
 
   std::ostream& out = context.out;
   out << fmt::format("Authenticated as {} on {}\n",
-                     display_name(me.login, me.full_name.value_or("")), base)
+                     display_name(me.login, me.full_name.value_or("")), common::url::redact(base))
       << fmt::format("Saved credentials to {}\n", target.source.label());
   if (target.set_default) {
     out << fmt::format("Set default instance to '{}'\n", target.source.name());

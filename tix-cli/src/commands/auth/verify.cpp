@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <common/error.hpp>
+#include <common/url.hpp>
 #include <tix/output.hpp>
 #include <youtrack_client/api/users.hpp>
 #include <youtrack_client/json/write.hpp>
@@ -33,8 +34,8 @@ void run(const AuthVerifyArgs& args, Context& context) {
   }
   if (!context.quiet) {
     context.out << fmt::format("OK: authenticated as {} on {} ({}).\n",
-                               display_name(user.login, user.full_name), active.config.url,
-                               active.source.label());
+                               display_name(user.login, user.full_name),
+                               common::url::redact(active.config.url), active.source.label());
   }
 }
 

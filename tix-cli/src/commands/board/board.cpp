@@ -1,5 +1,7 @@
 #include <tix/commands/board.hpp>
 
+#include <utility>
+
 #include <common/error.hpp>
 #include <common/text.hpp>
 
@@ -10,13 +12,21 @@ cli::Row row() {
                     {list::row(), show::row(), create::row(), update::row(), delete_cmd::row()});
 }
 
-std::string resolve_board(const youtrack_config::Config& config,
-                          const std::optional<std::string>& name) {
+std::optional<std::string> named_or_default_board(const youtrack_config::Config& config,
+                                                  const std::optional<std::string>& name) {
   if (name && !common::text::trim(*name).empty()) {
     return *name;
   }
   if (!config.board_name.empty()) {
     return config.board_name;
+  }
+  return std::nullopt;
+}
+
+std::string resolve_board(const youtrack_config::Config& config,
+                          const std::optional<std::string>& name) {
+  if (auto board = named_or_default_board(config, name)) {
+    return std::move(*board);
   }
   throw common::Error(
       "no board specified: name the board (`--board <name>` where the command takes a flag) or "

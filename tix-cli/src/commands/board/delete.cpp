@@ -19,9 +19,9 @@ cli::Row row() {
 }
 
 bool delete_confirmed(const BoardDeleteArgs& args, const std::string& board, Context& context) {
-  output::refuse_json_without_yes("board delete", args.json, args.yes, false);
-  return output::confirm(fmt::format("Delete board {} and its sprints? [y/N] ", board), args.yes,
-                         false, context.in, context.out);
+  return output::confirm_unless_json("board delete", args.json,
+                                     fmt::format("Delete board {} and its sprints? [y/N] ", board),
+                                     args.yes, context.in, context.out);
 }
 
 void run(const BoardDeleteArgs& args, Context& context) {

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <fmt/format.h>
+#include <common/url.hpp>
 
 namespace tix::commands::config::show {
 
@@ -13,7 +14,7 @@ cli::Row row() {
 void run(const ConfigShowArgs& /*args*/, Context& context) {
   const auto active = context.load_active();
   const auto& config = active.config;
-  context.out << fmt::format("YouTrack URL: {}\n", config.url)
+  context.out << fmt::format("YouTrack URL: {}\n", common::url::redact(config.url))
               << fmt::format("API Token: {}\n", mask_token(config.token.expose()))
               << fmt::format("Default Board: {}\n", config.board_name)
               << fmt::format("Default Sprint: {}\n", config.default_sprint);

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <common/error.hpp>
+#include <common/url.hpp>
 
 namespace tix::commands::config::view {
 
@@ -11,7 +12,9 @@ cli::Row row() {
 }
 
 void run(const ConfigViewArgs& /*args*/, Context& context) {
-  const auto active = context.load_active();
+  auto active = context.load_active();
+  // The token is shown, as asked; a password in the URL is not.
+  active.config.url = common::url::redact(active.config.url);
   context.out << common::with_context("serialize config", [&] { return active.config.to_yaml(); });
 }
 

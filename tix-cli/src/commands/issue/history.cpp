@@ -5,14 +5,15 @@
 
 #include <fmt/format.h>
 #include <common/error.hpp>
+#include <common/text.hpp>
 #include <tix/output.hpp>
 #include <tix/presentation.hpp>
 #include <youtrack_client/api/issues.hpp>
 #include <youtrack_client/json/write.hpp>
 #include <youtrack_client/output.hpp>
 
+#include "commands/dates.hpp"
 #include "shared.hpp"
-#include <common/text.hpp>
 
 namespace tix::commands::issue::history {
 
@@ -123,16 +124,8 @@ void run(const Args& args, Context& context) {
   if (args.limit == 0) {
     common::fail("--limit must be at least 1");
   }
-  std::optional<std::int64_t> start;
-  std::optional<std::int64_t> end;
-  if (args.since) {
-    start = common::with_context("--since",
-                                 [&] { return yc::output::parse_ymd_to_ms_utc(*args.since); });
-  }
-  if (args.until) {
-    end = common::with_context("--until",
-                               [&] { return yc::output::parse_ymd_to_ms_utc(*args.until); });
-  }
+  const auto start = parse_date_flag("--since", args.since);
+  const auto end = parse_date_flag("--until", args.until);
   const auto& categories = args.categories.empty() ? k_default_categories : args.categories;
   const auto activities = common::with_context("list issue activities", [&] {
     return yc::api::list_issue_activities(client, args.issue_id, categories, start, end,

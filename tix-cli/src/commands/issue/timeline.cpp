@@ -102,7 +102,7 @@ void run(const Args& args, Context& context) {
   }
   output::print_table({"ID", "SUMMARY", "START", "END", "EST (MIN)", "ASSIGNEE", "DEPENDS ON",
                        "PARENT", "CHILDREN"},
-                      rows, context.out);
+                      rows, context.out, context.terminal_width);
 }
 
 }  // namespace tix::commands::issue::timeline

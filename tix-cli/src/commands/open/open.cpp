@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <common/error.hpp>
+#include <common/url.hpp>
 
 extern char** environ;
 
@@ -30,7 +31,8 @@ void spawn_browser(const std::string& url) {
   pid_t pid = 0;
   const int rc = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (rc != 0) {
-    throw common::Error(fmt::format("spawn xdg-open {}", url), {std::strerror(rc)});
+    throw common::Error(fmt::format("spawn xdg-open {}", common::url::redact(url)),
+                        {std::strerror(rc)});
   }
 }
 
@@ -48,7 +50,8 @@ void run(const OpenArgs& args, Context& context) {
   if (args.browser) {
     spawn_browser(url);
   }
-  context.out << url << '\n';
+  // The browser gets the whole URL; the terminal never sees a password in it.
+  context.out << common::url::redact(url) << '\n';
 }
 
 }  // namespace tix::commands::open

@@ -18,10 +18,10 @@ cli::Row row() {
 }
 
 bool delete_confirmed(const ProjectDeleteArgs& args, Context& context) {
-  output::refuse_json_without_yes("project delete", args.json, args.yes, false);
-  return output::confirm(
+  return output::confirm_unless_json(
+      "project delete", args.json,
       fmt::format("Delete project {} and every issue in it? [y/N] ", args.short_name), args.yes,
-      false, context.in, context.out);
+      context.in, context.out);
 }
 
 void run(const ProjectDeleteArgs& args, Context& context) {

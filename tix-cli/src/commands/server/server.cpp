@@ -1,6 +1,7 @@
 #include <tix/commands/server.hpp>
 
 #include <fmt/format.h>
+#include <common/url.hpp>
 
 namespace tix::commands::server {
 
@@ -14,7 +15,7 @@ std::string summary_line(const youtrack_client::models::ServerConfig& info, std:
     line += fmt::format(" (build {})", *info.build);
   }
   if (!url.empty()) {
-    line += fmt::format(" at {}", url);
+    line += fmt::format(" at {}", common::url::redact(url));
   }
   return line;
 }

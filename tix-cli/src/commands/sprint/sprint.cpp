@@ -6,9 +6,6 @@
 #include <common/error.hpp>
 #include <tix/output.hpp>
 #include <youtrack_client/json/write.hpp>
-#include <youtrack_client/output.hpp>
-
-#include "commands/sprint/dates.hpp"
 
 namespace tix::commands::sprint {
 
@@ -39,15 +36,6 @@ void emit_sprint_result(const youtrack_client::models::Sprint& sprint, std::stri
     return;
   }
   out << fmt::format("{} sprint '{}' on board '{}'.\n", verb, sprint.name, board);
-}
-
-std::optional<std::int64_t> parse_date_flag(std::string_view flag,
-                                            const std::optional<std::string>& value) {
-  if (!value) {
-    return std::nullopt;
-  }
-  return common::with_context(flag,
-                              [&] { return youtrack_client::output::parse_ymd_to_ms_utc(*value); });
 }
 
 }  // namespace tix::commands::sprint

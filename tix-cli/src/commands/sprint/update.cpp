@@ -4,7 +4,7 @@
 #include <common/error.hpp>
 #include <youtrack_client/api/sprints.hpp>
 
-#include "commands/sprint/dates.hpp"
+#include "commands/dates.hpp"
 
 namespace tix::commands::sprint::update {
 

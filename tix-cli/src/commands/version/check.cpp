@@ -7,6 +7,7 @@
 
 #include <common/error.hpp>
 #include <common/log.hpp>
+#include <common/url.hpp>
 #include <tix/commands/version/update.hpp>
 #include <tix/http_plain.hpp>
 
@@ -94,15 +95,15 @@ std::optional<BuildMetadata> fetch_build_metadata(std::string_view asset_url) {
   std::string url = fmt::format("{}.json", asset_url);
   auto response = get_with_context(url);
   if (!success(response.status)) {
-    common::log::debug(k_log_target,
-                       fmt::format("no build metadata at {} (HTTP {})", url, response.status));
+    common::log::debug(k_log_target, fmt::format("no build metadata at {} (HTTP {})",
+                                                 common::url::redact(url), response.status));
     return std::nullopt;
   }
   std::string error;
   auto meta = parse_build_metadata(response.body, &error);
   if (!meta) {
-    common::log::debug(k_log_target,
-                       fmt::format("build metadata at {} does not parse: {}", url, error));
+    common::log::debug(k_log_target, fmt::format("build metadata at {} does not parse: {}",
+                                                 common::url::redact(url), error));
   }
   return meta;
 }
@@ -112,7 +113,7 @@ std::optional<BuildMetadata> available_metadata(std::string_view asset_url) {
     return fetch_build_metadata(asset_url);
   } catch (const std::exception& e) {
     common::log::warn(k_log_target, fmt::format("could not read the build metadata beside {}: {}",
-                                                asset_url, one_line(e)));
+                                                common::url::redact(asset_url), one_line(e)));
     return std::nullopt;
   }
 }
@@ -125,8 +126,8 @@ std::optional<std::string> fetch_sidecar_digest(std::string_view asset_url) {
   std::string url = fmt::format("{}.sha256", asset_url);
   auto response = get_with_context(url);
   if (!success(response.status)) {
-    common::log::debug(k_log_target,
-                       fmt::format("no checksum sidecar at {} (HTTP {})", url, response.status));
+    common::log::debug(k_log_target, fmt::format("no checksum sidecar at {} (HTTP {})",
+                                                 common::url::redact(url), response.status));
     return std::nullopt;
   }
   return update::parse_sha256_sidecar(response.body);
@@ -234,7 +235,16 @@ cli::Row row() {
 }
 
 void run(const CheckArgs& args, Context& context) {
-  std::string base = resolve_base(args.url);
+  // A check never fails because of the registry, not even for want of one: the line says how
+  // to name it.
+  std::string base;
+  try {
+    base = resolve_base(args.url);
+  } catch (const std::exception& e) {
+    print_could_not_check(context.out, e);
+    context.out.flush();
+    return;
+  }
   if (resolve_train(args.train) == Train::Release) {
     check_release(base, context.out);
   } else {

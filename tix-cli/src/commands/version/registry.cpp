@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <common/error.hpp>
+#include <common/url.hpp>
 #include <tix/build_info.hpp>
 #include <tix/http_plain.hpp>
 
@@ -146,11 +147,11 @@ std::optional<SemVer> max_published_version(const std::vector<PackageEntry>& ent
   return best;
 }
 
-std::optional<SemVer> fetch_latest_version(std::string_view base) {
+std::optional<SemVer> fetch_latest_version(std::string_view base, const http::GetOptions& options) {
   std::string list_url = build_version_list_url(base);
   http::Response response;
   try {
-    response = http::get(list_url);
+    response = http::get(list_url, {}, options);
   } catch (http::TransportError& e) {
     e.add_context(e.stage() == http::TransportError::Stage::Body
                       ? fmt::format("parse version list from {}", list_url)
@@ -179,7 +180,8 @@ std::string one_line(const std::exception& e) {
     }
     out += chain[i];
   }
-  return out;
+  // Printed and logged: a registry URL's userinfo stays hidden.
+  return common::url::redact_in(out);
 }
 
 }  // namespace tix::commands::version

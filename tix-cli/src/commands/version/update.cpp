@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include <common/error.hpp>
 #include <common/log.hpp>
+#include <common/url.hpp>
 #include <tix/build_info.hpp>
 #include <tix/http_plain.hpp>
 
@@ -52,35 +54,111 @@ std::string errno_text(int err) {
   return fmt::format("{} (os error {})", std::strerror(err), err);
 }
 
-// Writes the whole buffer to a new or truncated file and flushes it to disk. O_NOFOLLOW keeps a
-// planted symlink from redirecting the write.
-void write_file(const std::filesystem::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    common::fail("{}", errno_text(errno));
+std::uint64_t random_nonce() {
+  std::uint64_t nonce = 0;
+  if (::getrandom(&nonce, sizeof nonce, 0) != static_cast<ssize_t>(sizeof nonce)) {
+    common::fail("no random bytes for the staging file's name: {}", errno_text(errno));
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
+  return nonce;
+}
+
+// The staged build: created under a fresh random name with O_EXCL, so nothing planted in the
+// directory (a hard link, a symbolic link, an earlier file) can receive the bytes or the 0755
+// mode. Removed when dropped unless kept.
+class StagedFile {
+ public:
+  explicit StagedFile(const std::filesystem::path& executable) {
+    constexpr int k_attempts = 8;
+    for (int attempt = 0; attempt < k_attempts; ++attempt) {
+      auto candidate = staging_path(executable, random_nonce());
+      m_fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (m_fd >= 0) {
+        m_path = std::move(candidate);
+        return;
       }
-      int err = errno;
-      ::close(fd);
-      common::fail("{}", errno_text(err));
+      if (errno != EEXIST) {
+        common::Error err(errno_text(errno));
+        err.add_context(fmt::format("write {}", candidate.string()));
+        throw err;
+      }
     }
-    done += static_cast<size_t>(n);
+    common::Error err(errno_text(EEXIST));
+    err.add_context(fmt::format("create a staging file beside {}", executable.string()));
+    throw err;
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    common::fail("{}", errno_text(errno));
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  ~StagedFile() {
+    if (m_fd >= 0) {
+      ::close(m_fd);
+    }
+    if (!m_kept) {
+      ::unlink(m_path.c_str());
+    }
   }
+
+  const std::filesystem::path& path() const { return m_path; }
+
+  // The whole buffer, flushed to disk, then the file made executable and closed.
+  void write(std::string_view bytes) {
+    common::with_context(fmt::format("write {}", m_path.string()), [&] {
+      while (!bytes.empty()) {
+        ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+        if (n < 0) {
+          if (errno == EINTR) {
+            continue;
+          }
+          common::fail("{}", errno_text(errno));
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+      }
+      if (::fsync(m_fd) != 0) {
+        common::fail("{}", errno_text(errno));
+      }
+    });
+    if (::fchmod(m_fd, 0755) != 0) {
+      common::Error err(errno_text(errno));
+      err.add_context(fmt::format("chmod 755 {}", m_path.string()));
+      throw err;
+    }
+    const int rc = ::close(m_fd);
+    m_fd = -1;
+    if (rc != 0) {
+      common::Error err(errno_text(errno));
+      err.add_context(fmt::format("write {}", m_path.string()));
+      throw err;
+    }
+  }
+
+  // Once renamed into place the name is the executable's.
+  void keep() { m_kept = true; }
+
+ private:
+  std::filesystem::path m_path;
+  int m_fd = -1;
+  bool m_kept = false;
+};
+
+std::optional<std::string> untrusted_reason(std::string_view url) {
+  auto parsed = boost::urls::parse_uri(url);
+  if (!parsed) {
+    return fmt::format("not a valid URL: {}", parsed.error().message());
+  }
+  if (parsed->scheme_id() == boost::urls::scheme::https) {
+    return std::nullopt;
+  }
+  if (parsed->scheme_id() == boost::urls::scheme::http && is_loopback_host(*parsed)) {
+    return std::nullopt;
+  }
+  return std::string(
+      "the download is installed and run, so the registry must use https (plain http only to a "
+      "loopback host)");
 }
 
 http::Response download(const std::string& url) {
   http::Response response;
   try {
-    response = http::get(url);
+    response = http::get(url, {}, trusted_get_options());
   } catch (http::TransportError& e) {
     e.add_context(e.stage() == http::TransportError::Stage::Body
                       ? fmt::format("read body from {}", url)
@@ -101,8 +179,9 @@ std::string choose_asset_url(std::string_view base, Train train, bool force, std
   if (train == Train::Latest) {
     return build_download_url(base, k_asset_name);
   }
-  auto published = common::with_context(fmt::format("resolve latest release from {}", base),
-                                        [&] { return fetch_latest_version(base); });
+  auto published = common::with_context(fmt::format("resolve latest release from {}", base), [&] {
+    return fetch_latest_version(base, trusted_get_options());
+  });
   if (!published) {
     common::fail("no published `v<semver>` release found at {} for the release train", base);
   }
@@ -155,7 +234,7 @@ void verify_checksum(const std::string& asset_url, std::string_view bytes) {
   std::string sidecar_url = fmt::format("{}.sha256", asset_url);
   http::Response response;
   try {
-    response = http::get(sidecar_url);
+    response = http::get(sidecar_url, {}, trusted_get_options());
   } catch (http::TransportError& e) {
     e.add_context(e.stage() == http::TransportError::Stage::Body
                       ? fmt::format("read body from {}", sidecar_url)
@@ -208,14 +287,9 @@ std::string format_update_result(const std::filesystem::path& path, std::string_
   return fmt::format("Updated {}\n  from: {}\n  to:   {}", path.string(), old_banner, new_banner);
 }
 
-std::filesystem::path staging_path(const std::filesystem::path& executable) {
-  auto staged = executable;
-  staged.replace_extension("new");
-  if (staged == executable) {
-    // An executable already named "*.new" must not be overwritten by its own staging file.
-    staged += ".new";
-  }
-  return staged;
+std::filesystem::path staging_path(const std::filesystem::path& executable, std::uint64_t nonce) {
+  return executable.parent_path() /
+         fmt::format(".{}.{:016x}.new", executable.filename().string(), nonce);
 }
 
 void require_trusted_base(std::string_view base) {
@@ -223,17 +297,15 @@ void require_trusted_base(std::string_view base) {
   if (!parsed) {
     common::fail("update base {} is not a valid URL: {}", base, parsed.error().message());
   }
-  const auto& url = *parsed;
-  if (url.scheme_id() == boost::urls::scheme::https) {
-    return;
+  if (auto reason = untrusted_reason(base)) {
+    common::fail("refusing to update from {}: {}", base, *reason);
   }
-  if (url.scheme_id() == boost::urls::scheme::http && is_loopback_host(url)) {
-    return;
-  }
-  common::fail(
-      "refusing to update from {}: the download is installed and run, so the registry must use "
-      "https (plain http only to a loopback host)",
-      base);
+}
+
+http::GetOptions trusted_get_options() {
+  http::GetOptions options;
+  options.redirect_rule = [](std::string_view to) { return untrusted_reason(to); };
+  return options;
 }
 
 cli::Row row() {
@@ -285,7 +357,7 @@ void install(const UpdateArgs& options, std::ostream& out,
     return;
   }
 
-  out << "Downloading " << asset_url << "\n";
+  out << "Downloading " << common::url::redact(asset_url) << "\n";
   if (options.dry_run) {
     out << "(dry-run) would download and replace the running binary\n";
     return;
@@ -297,33 +369,27 @@ void install(const UpdateArgs& options, std::ostream& out,
   out.flush();
   verify_checksum(asset_url, bytes);
 
-  std::filesystem::path staged = staging_path(exe);
-  common::with_context(fmt::format("write {}", staged.string()),
-                       [&] { write_file(staged, bytes); });
+  StagedFile staged(exe);
+  staged.write(bytes);
   bytes.clear();
   bytes.shrink_to_fit();
-  if (::chmod(staged.c_str(), 0755) != 0) {
-    common::Error err(errno_text(errno));
-    err.add_context(fmt::format("chmod 755 {}", staged.string()));
-    throw err;
-  }
 
   // The staged build must start before it replaces the one that works.
   std::string banner_line;
   try {
-    banner_line = verify_installed_binary(staged);
+    banner_line = verify_installed_binary(staged.path());
   } catch (...) {
-    ::unlink(staged.c_str());
     common::rethrow_with_context(
         fmt::format("smoke test of the new binary at {} failed; {} was left unchanged",
-                    staged.string(), exe.string()));
+                    staged.path().string(), exe.string()));
   }
 
-  if (::rename(staged.c_str(), exe.c_str()) != 0) {
+  if (::rename(staged.path().c_str(), exe.c_str()) != 0) {
     common::Error err(errno_text(errno));
-    err.add_context(fmt::format("swap {} into place at {}", staged.string(), exe.string()));
+    err.add_context(fmt::format("swap {} into place at {}", staged.path().string(), exe.string()));
     throw err;
   }
+  staged.keep();
 
   std::string_view new_banner = banner_line;
   if (new_banner.starts_with("tix ")) {

@@ -47,7 +47,8 @@ void run(const WorkListArgs& args, Context& context) {
     rows.push_back({item.id, youtrack_client::output::format_millis(item.date), duration,
                     youtrack_client::output::author_name(item.author), item.text});
   }
-  output::print_table({"ID", "DATE", "DURATION", "AUTHOR", "TEXT"}, rows, out);
+  output::print_table({"ID", "DATE", "DURATION", "AUTHOR", "TEXT"}, rows, out,
+                      context.terminal_width);
 }
 
 }  // namespace tix::commands::work::list

@@ -2,6 +2,7 @@
 // JSON-RPC 2.0 vocabulary of the MCP layer: message type, error codes, the error a handler
 // throws to answer a request with {code, message, data?}, and the response builders.
 
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <string>
@@ -56,8 +57,20 @@ class InvalidArguments : public RpcError {
   static bool is_answered_as_result(const RpcError& error);
 };
 
-// A JSON-RPC id is a string or a number; everything else (null included) is refused.
+// A JSON-RPC id is a string or an integer; everything else (null included) is refused. A
+// number with a fraction or an exponent, or an integer beyond 64 bits (which the parser can only
+// hold as a double), could not be echoed exactly as it was sent.
 bool is_valid_id(const Json& id);
+
+// The deepest nesting of arrays and objects a message may have; one level more is refused
+// before it is parsed. MCP messages nest a handful of levels, and every level costs stack in the
+// JSON library's copies and dumps, so a line of brackets must never reach it. The same bound as
+// the REST reader's.
+inline constexpr std::size_t k_max_nesting = 127;
+
+// Whether `text`, read as JSON, nests arrays and objects deeper than `limit` (brackets inside
+// strings do not count). Linear and allocation-free, so it can run before the parser.
+bool nests_deeper_than(std::string_view text, std::size_t limit);
 
 // {"jsonrpc":"2.0","id":id,"result":result}
 Json make_result(const Json& id, Json result);

@@ -16,10 +16,24 @@
 
 namespace tixhub::mcp {
 
+// The longest input line read. The largest message a client has reason to send carries an
+// inline attachment upload: at most 25 MiB of bytes, 33.3 MiB as base64; 40 MiB leaves room for
+// the rest of the message and a serializer that escapes "/". A longer line is dropped as it
+// arrives (never buffered) and answered with a parse error.
+inline constexpr std::size_t k_max_line_bytes = std::size_t{40} * 1024 * 1024;
+static_assert(k_max_line_bytes > (std::size_t{26214400} + 2) / 3 * 4 + 1024 * 1024);
+
+// Tool calls waiting for a worker once all of them are busy. Beyond 256 running calls and as
+// many waiting ones a client is flooding, not working: the transport stops reading until a
+// worker takes the next call, and the pipe pushes back on the client.
+inline constexpr std::size_t k_max_waiting_calls = 256;
+
 struct StdioOptions {
   int input_fd = 0;
   int output_fd = 1;
   std::size_t max_workers = WorkerPool::k_default_max_threads;
+  std::size_t max_waiting_calls = k_max_waiting_calls;
+  std::size_t max_line_bytes = k_max_line_bytes;
 };
 
 struct StdioOutcome {
@@ -62,6 +76,8 @@ class StdioTransport {
 
  private:
   void write_line(const std::string& message);
+  void reject_long_line();
+  bool wait_for_room();  // false when a stop was requested
   void wake() noexcept;
   void drain_wake() noexcept;
   bool wait_readable();  // false when a stop was requested

@@ -25,18 +25,24 @@ class WorkerPool final : public Executor {
  public:
   static constexpr std::size_t k_default_max_threads = 256;
 
-  explicit WorkerPool(std::size_t max_threads = k_default_max_threads);
+  // `on_taken` (optional) runs on a worker each time it takes a task off the queue, outside the
+  // pool's lock: a reader that paused on a full queue learns there is room.
+  explicit WorkerPool(std::size_t max_threads = k_default_max_threads,
+                      std::function<void()> on_taken = {});
   ~WorkerPool() override;
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   void post(std::function<void()> task) override;
   std::size_t thread_count() const;
+  // Tasks posted and not yet taken by a thread.
+  std::size_t waiting() const;
 
  private:
   void work();
 
   const std::size_t m_max_threads;
+  const std::function<void()> m_on_taken;
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   std::deque<std::function<void()>> m_queue;

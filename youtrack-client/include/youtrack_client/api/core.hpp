@@ -82,15 +82,38 @@ std::string path_id(std::string_view id);
 
 inline constexpr std::uint32_t k_page_size = 100;
 
+// The most pages one listing reads: a million elements, more than the largest collection of a
+// real instance (its issues), while a server that never sends a short page is stopped instead
+// of being read, and held in memory, forever.
+inline constexpr std::uint64_t k_max_pages = 10000;
+
 // Every element of every page of `path` (which already carries "?fields=..."), in server
-// order. Pages of 100 via "&$top=100&$skip=N" until a short page; the first failure wins.
+// order. Pages of 100 via "&$top=100&$skip=N" until a short page; the first failure wins. A
+// page that repeats the one before it byte for byte (a server that ignores $skip) and a
+// listing longer than `max_pages` end in Invalid.
 template <typename T>
-std::vector<T> fetch_all_pages(const client::Client& client, std::string_view path) {
+std::vector<T> fetch_all_pages(const client::Client& client, std::string_view path,
+                               std::uint64_t max_pages = k_max_pages) {
   std::vector<T> all;
   std::uint64_t offset = 0;
-  while (true) {
-    auto page_path = fmt::format("{}&$top={}&$skip={}", path, k_page_size, offset);
-    auto page = lift_client_errors([&] { return client.get_json<std::vector<T>>(page_path); });
+  std::string previous;
+  for (std::uint64_t pages = 0;; ++pages) {
+    if (pages == max_pages) {
+      invalid("stopped reading {} after {} pages ({} items): the server never sent a short page",
+              path, max_pages, max_pages * k_page_size);
+    }
+    const auto page_path = fmt::format("{}&$top={}&$skip={}", path, k_page_size, offset);
+    const auto url = client.base_url() + page_path;
+    auto bytes =
+        lift_client_errors([&] { return client.get_with_retry(url, "application/json").bytes; });
+    if (offset > 0 && bytes == previous) {
+      invalid(
+          "the server answered {} at $skip={} with the same page as at $skip={}; it ignores "
+          "$skip, so the listing stops here",
+          path, offset, offset - k_page_size);
+    }
+    auto page =
+        lift_client_errors([&] { return client::Client::decode<std::vector<T>>(url, bytes); });
     const auto count = page.size();
     for (auto& item : page) {
       all.push_back(std::move(item));
@@ -98,6 +121,7 @@ std::vector<T> fetch_all_pages(const client::Client& client, std::string_view pa
     if (count < k_page_size) {
       return all;
     }
+    previous = std::move(bytes);
     offset += k_page_size;
   }
 }

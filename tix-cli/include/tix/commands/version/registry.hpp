@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <tix/commands/version/semver.hpp>
+#include <tix/http_plain.hpp>
 
 namespace tix::commands::version {
 
@@ -56,7 +57,8 @@ std::optional<SemVer> max_published_version(const std::vector<PackageEntry>& ent
                                             std::string_view package);
 // Reads the version list of the base and returns its highest published version, if any.
 // Throws common::Error (a wrong base, a transport failure, an error status, an unreadable list).
-std::optional<SemVer> fetch_latest_version(std::string_view base);
+std::optional<SemVer> fetch_latest_version(std::string_view base,
+                                           const http::GetOptions& options = {});
 
 // Every message of the error's chain on one line, joined by ": ".
 std::string one_line(const std::exception& e);

@@ -14,6 +14,7 @@
 #include <tix/cli/bind.hpp>
 #include <tix/commands/context.hpp>
 #include <tix/commands/version/registry.hpp>
+#include <tix/http_plain.hpp>
 
 namespace tix::commands::version::update {
 
@@ -50,10 +51,14 @@ void verify_checksum(const std::string& asset_url, std::string_view bytes);
 std::string verify_installed_binary(const std::filesystem::path& binary);
 std::string format_update_result(const std::filesystem::path& path, std::string_view old_banner,
                                  std::string_view new_banner);
-// The executable's path with its extension replaced by "new".
-std::filesystem::path staging_path(const std::filesystem::path& executable);
+// Where a build is staged beside the executable: ".<name>.<nonce as 16 hex digits>.new". The
+// update takes a random nonce and creates the file exclusively.
+std::filesystem::path staging_path(const std::filesystem::path& executable, std::uint64_t nonce);
 // Plain http is accepted only towards loopback hosts: the download is run and installed.
 void require_trusted_base(std::string_view base);
+// The plain client's options for every request of an update: each redirect hop must satisfy
+// the same rule as the base.
+http::GetOptions trusted_get_options();
 
 // The update of the running executable (or of `executable` when given, for tests).
 void install(const UpdateArgs& args, std::ostream& out,

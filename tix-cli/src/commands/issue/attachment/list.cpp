@@ -36,7 +36,7 @@ void run(const Args& args, Context& context) {
     rows.push_back(
         {a.id, a.name, format_size(a.size), youtrack_client::output::format_millis(a.created)});
   }
-  output::print_table({"ID", "NAME", "SIZE", "CREATED"}, rows, context.out);
+  output::print_table({"ID", "NAME", "SIZE", "CREATED"}, rows, context.out, context.terminal_width);
 }
 
 }  // namespace tix::commands::issue::attachment::list

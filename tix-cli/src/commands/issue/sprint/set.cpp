@@ -1,4 +1,7 @@
+#include <tix/commands/board.hpp>
 #include <tix/commands/issue.hpp>
+
+#include <utility>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -27,11 +30,8 @@ cli::Row row() {
 
 std::string pick_board(const youtrack_config::Config& config,
                        const std::optional<std::string>& board) {
-  if (board && !is_blank(*board)) {
-    return *board;
-  }
-  if (!config.board_name.empty()) {
-    return config.board_name;
+  if (auto chosen = commands::board::named_or_default_board(config, board)) {
+    return std::move(*chosen);
   }
   common::fail("no board specified: pass --board <name> or set `config set board <name>`");
 }

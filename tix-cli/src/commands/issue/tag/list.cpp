@@ -35,7 +35,7 @@ void run(const Args& args, Context& context) {
   for (const auto& tag : tags) {
     rows.push_back({tag.name, tag.id});
   }
-  output::print_table({"TAG", "ID"}, rows, context.out);
+  output::print_table({"TAG", "ID"}, rows, context.out, context.terminal_width);
 }
 
 }  // namespace tix::commands::issue::tag::list

@@ -22,9 +22,9 @@ cli::Row row() {
 }
 
 bool confirmed(const ProjectFieldsRemoveArgs& args, Context& context) {
-  output::refuse_json_without_yes("project fields remove", args.json, args.yes, false);
-  return output::confirm(
-      fmt::format("Detach field {} from {}? [y/N] ", args.field, args.short_name), args.yes, false,
+  return output::confirm_unless_json(
+      "project fields remove", args.json,
+      fmt::format("Detach field {} from {}? [y/N] ", args.field, args.short_name), args.yes,
       context.in, context.out);
 }
 
