@@ -1,5 +1,6 @@
 // Article files are pulled, edited by hand and pushed back. Any text either fails to read with
-// common::Error or reads into a front matter and body that write back to a file reading the same.
+// common::Error or reads into a front matter and body that write back to a file reading the same,
+// or whose writing is refused with common::Error.
 // The commands refuse a file that is not UTF-8 before reading it, so such input is skipped.
 
 #include <cstddef>
@@ -25,7 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const common::Error&) {
     return 0;
   }
-  const std::string written = fm::write(file.front_matter, file.body);
+  // Writing may refuse a text YAML cannot hold as it is (a NUL byte), but never garble one.
+  std::string written;
+  try {
+    written = fm::write(file.front_matter, file.body);
+  } catch (const common::Error&) {
+    return 0;
+  }
   const fm::ArticleFile again = fm::read(written);
   if (again.front_matter != file.front_matter || again.body != file.body) {
     std::abort();
