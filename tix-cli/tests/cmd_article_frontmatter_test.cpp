@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"parse YAML frontmatter", "unexpected `,` outside a flow collection"}},
         RefusalCase{"comma_after_sequence",
                     "---\n- a\n,\n---\n",
-                    {"parse YAML frontmatter", "unexpected `,` at line 3 column 1"}},
+                    {"parse YAML frontmatter", "unexpected `,` outside a flow collection at line 3 column 1"}},
         RefusalCase{"comma_after_flow_mapping",
                     "---\n{id: x}\n,\n---\n",
                     {"parse YAML frontmatter", "unexpected `,`"}},
