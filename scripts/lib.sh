@@ -11,7 +11,7 @@ k_build_packages=(
 )
 # What the test suites need on top: GoogleTest, node for the MCP client, the shells whose
 # completions are tested.
-k_test_packages=(libgtest-dev libgmock-dev nodejs npm zsh fish)
+k_test_packages=(libgtest-dev libgmock-dev nodejs npm zsh fish chromium oathtool)
 
 # Installs the Debian packages among "$@" that are missing, with one apt-get run.
 install_packages() {

@@ -123,6 +123,19 @@ std::string_view trim(std::string_view text) {
   return text.substr(0, end);
 }
 
+std::string_view first_token(std::string_view text) {
+  text = trim_start(text);
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const Decoded d = decode_at(text, end);
+    if (is_white_space(d.code_point)) {
+      break;
+    }
+    end += d.length;
+  }
+  return text.substr(0, end);
+}
+
 std::string to_lower(std::string_view text) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));

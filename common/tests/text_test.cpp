@@ -107,6 +107,23 @@ TEST(TrimStart, KeepsTheEnd) {
   EXPECT_EQ(trim_start(" \t"), "");
 }
 
+class FirstToken : public testing::TestWithParam<TextCase> {};
+
+TEST_P(FirstToken, IsTheFirstRunBetweenWhiteSpace) {
+  EXPECT_EQ(first_token(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FirstToken,
+                         testing::Values(TextCase{"", ""}, TextCase{" \t ", ""},
+                                         TextCase{"abc", "abc"}, TextCase{"  tix 1.2.3\n", "tix"},
+                                         // a digest line: the hex ends at the no-break space
+                                         TextCase{"\xE3\x80\x80"
+                                                  "ab12\xC2\xA0"
+                                                  "file",
+                                                  "ab12"},
+                                         // ill-formed bytes are part of the token
+                                         TextCase{"\xFFx\xC3 y", "\xFFx\xC3"}));
+
 class ToLower : public testing::TestWithParam<TextCase> {};
 
 TEST_P(ToLower, MapsFully) {

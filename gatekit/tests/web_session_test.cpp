@@ -89,6 +89,8 @@ TEST(BrowserSession, SealsCompactJsonWithTheKeysInOrderAndOpensIt) {
           {{"/a", 3, 2, 4},
            R"({"return_to":"/a","account_id":3,"session_epoch":2,"pending_account_id":4})"},
           {{}, R"({"session_epoch":0})"},
+          {{"/b", std::nullopt, 0, 4, 1700000600},
+           R"({"return_to":"/b","session_epoch":0,"pending_account_id":4,"pending_expires_at":1700000600})"},
       }) {
     const std::string value = c.session.seal(k_signer);
     EXPECT_EQ(payload_of(value), c.json);
@@ -121,6 +123,17 @@ TEST(BrowserSession, ReadsAnyOrderUnknownKeysAndNullsButNotRepeatsOrWrongTypes) 
                   ::testing::StartsWith("Error: deserializing browser session\n"));
     }
   }
+}
+
+TEST(SessionSigner, TagsDependOnKeyPurposeAndDataAndNeverAreCookieSignatures) {
+  const std::string tag = k_signer.tag("anti-forgery", "value");
+  EXPECT_EQ(tag.size(), 43u);
+  EXPECT_EQ(tag, k_signer.tag("anti-forgery", "value"));
+  EXPECT_NE(tag, k_signer.tag("anti-forgery", "value2"));
+  EXPECT_NE(tag, k_signer.tag("consent", "value"));
+  EXPECT_NE(tag, k_signer.tag(std::string("anti-forgery\0v", 14), "alue"));
+  const session::SessionSigner other(std::vector<std::uint8_t>(32, 9));
+  EXPECT_NE(tag, other.tag("anti-forgery", "value"));
 }
 
 TEST(BrowserSession, ARecordThatIsNotUtf8CannotBeSealed) {

@@ -75,6 +75,9 @@ bool is_white_space(std::int32_t code_point);
 // white space, so trimming stops at it.
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
+// The first run of characters that are not white space, after any leading white space ("" when
+// there is none).
+std::string_view first_token(std::string_view text);
 
 // Full Unicode lower-casing with the root locale (one character may become several); ill-formed
 // subparts become U+FFFD.

@@ -94,6 +94,24 @@ Account create_account(const Pool& pool, std::string_view email, std::string_vie
   return std::move(*account);
 }
 
+Account create_bootstrap_account(const Pool& pool, std::string_view email,
+                                 std::string_view password_hash) {
+  std::string normalized = normalize_email(email);
+  on_connection(pool, "creating account", [&](Connection& c) {
+    c.execute(
+        "INSERT INTO accounts (email, password_hash, status, is_admin, created_at) "
+        "VALUES (?, ?, ?, NOT EXISTS (SELECT 1 FROM accounts WHERE is_admin = 1), ?)",
+        normalized, password_hash, "active", now_unix());
+  });
+  auto account = get_account_by_email(pool, normalized);
+  if (!account) {
+    throw common::Error("account vanished after insert");
+  }
+  log::info(k_target, "db: created account",
+            {{"email", log::Value(normalized)}, {"is_admin", log::Value(account->is_admin)}});
+  return std::move(*account);
+}
+
 std::optional<Account> get_account_by_id(const Pool& pool, std::int64_t id) {
   auto account = on_connection(pool, "fetching account by id", [&](Connection& c) {
     return c.query_optional("SELECT * FROM accounts WHERE id = ?", read_account, id);
@@ -118,6 +136,29 @@ void update_password(const Pool& pool, std::int64_t account_id, std::string_view
     c.execute("UPDATE accounts SET password_hash = ? WHERE id = ?", password_hash, account_id);
   });
   log::info(k_target, "db: updated account password", {{"account_id", account_id}});
+}
+
+std::optional<std::int64_t> change_password(const Pool& pool, std::int64_t account_id,
+                                            std::string_view password_hash) {
+  auto t = begin(pool, "starting password-change transaction");
+  common::with_context("updating account password", [&] {
+    t.lease->execute("UPDATE accounts SET password_hash = ? WHERE id = ?", password_hash,
+                     account_id);
+  });
+  std::uint64_t revoked = revoke_all_tokens(*t.lease, account_id);
+  common::with_context("bumping account session epoch", [&] {
+    t.lease->execute("UPDATE accounts SET session_epoch = session_epoch + 1 WHERE id = ?",
+                     account_id);
+  });
+  auto epoch = common::with_context("reading account session epoch", [&] {
+    return t.lease->query_optional(
+        "SELECT session_epoch FROM accounts WHERE id = ?",
+        [](const Row& r) { return r.get<std::int64_t>("session_epoch"); }, account_id);
+  });
+  commit(t, "committing password-change transaction");
+  log::info(k_target, "db: changed account password (revoked tokens, bumped session epoch)",
+            {{"account_id", account_id}, {"revoked", revoked}});
+  return epoch;
 }
 
 bool delete_account(const Pool& pool, std::int64_t account_id) {
@@ -152,6 +193,34 @@ void complete_totp_enrolment(const Pool& pool, std::int64_t account_id, std::int
               now_unix(), step, account_id);
   });
   log::info(k_target, "db: completed TOTP enrolment", {{"account_id", account_id}});
+}
+
+bool complete_staged_totp_enrolment(const Pool& pool, std::int64_t account_id,
+                                    const Blob& staged_secret, std::int64_t step) {
+  bool changed = on_connection(pool, "completing TOTP enrolment", [&](Connection& c) {
+    return c.execute(
+               "UPDATE accounts SET totp_enrolled_at = ?, totp_last_step = ? "
+               "WHERE id = ? AND totp_secret_enc = ? "
+               "AND (totp_last_step IS NULL OR totp_last_step < ?)",
+               now_unix(), step, account_id, staged_secret, step) > 0;
+  });
+  log::info(k_target, "db: completed TOTP enrolment",
+            {{"account_id", account_id}, {"changed", log::Value(changed)}});
+  return changed;
+}
+
+bool replace_totp_enrolment(const Pool& pool, std::int64_t account_id, const Blob& sealed_secret,
+                            std::int64_t step) {
+  bool changed = on_connection(pool, "replacing TOTP enrolment", [&](Connection& c) {
+    return c.execute(
+               "UPDATE accounts SET totp_secret_enc = ?, totp_enrolled_at = ?, "
+               "totp_last_step = ? WHERE id = ? AND totp_enrolled_at IS NOT NULL "
+               "AND (totp_last_step IS NULL OR totp_last_step < ?)",
+               sealed_secret, now_unix(), step, account_id, step) > 0;
+  });
+  log::info(k_target, "db: replaced TOTP enrolment",
+            {{"account_id", account_id}, {"changed", log::Value(changed)}});
+  return changed;
 }
 
 bool record_totp_step(const Pool& pool, std::int64_t account_id, std::int64_t step) {
@@ -197,6 +266,18 @@ bool redeem_recovery_code(const Pool& pool, std::int64_t account_id, std::string
   log::info(k_target, "db: recovery code use",
             {{"account_id", account_id}, {"redeemed", log::Value(redeemed)}});
   return redeemed;
+}
+
+std::vector<std::string> list_unused_recovery_code_hashes(const Pool& pool,
+                                                          std::int64_t account_id) {
+  auto hashes = on_connection(pool, "listing unused recovery codes", [&](Connection& c) {
+    return c.query_all(
+        "SELECT code_hash FROM account_recovery_codes WHERE account_id = ? AND used_at IS NULL",
+        [](const Row& r) { return r.get<std::string>("code_hash"); }, account_id);
+  });
+  log::debug(k_target, "db: listed unused recovery codes",
+             {{"account_id", account_id}, {"count", static_cast<std::uint64_t>(hashes.size())}});
+  return hashes;
 }
 
 std::int64_t count_unused_recovery_codes(const Pool& pool, std::int64_t account_id) {

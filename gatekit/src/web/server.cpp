@@ -232,6 +232,9 @@ asio::awaitable<void> run_connection(std::shared_ptr<Shared> shared,
     Request request;
     request.message = parser.release();
     request.body_too_large = too_large;
+    if (const auto remote = stream.socket().remote_endpoint(ignored); !ignored) {
+      request.peer = remote.address();
+    }
     if (too_large) {
       request.message.body().clear();
     }

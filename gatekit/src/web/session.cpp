@@ -50,6 +50,15 @@ crypto::Bytes SessionSigner::verify(std::string_view value) const {
   return payload;
 }
 
+std::string SessionSigner::tag(std::string_view purpose, std::string_view data) const {
+  std::string input;
+  input.reserve(purpose.size() + 1 + data.size());
+  input.append(purpose);
+  input.push_back('\0');
+  input.append(data);
+  return crypto::base64url_encode(hmac_sha256(m_key.view(), crypto::as_bytes(input)));
+}
+
 namespace {
 
 std::optional<std::int64_t> read_id(const nlohmann::json& object, std::string_view key) {
@@ -80,6 +89,9 @@ std::string BrowserSession::seal(const SessionSigner& signer) const {
     object["session_epoch"] = session_epoch;
     if (pending_account_id) {
       object["pending_account_id"] = *pending_account_id;
+    }
+    if (pending_expires_at) {
+      object["pending_expires_at"] = *pending_expires_at;
     }
     try {
       return object.dump();
@@ -122,6 +134,7 @@ BrowserSession BrowserSession::open(const SessionSigner& signer, std::string_vie
       session.session_epoch = read_id(object, "session_epoch").value_or(0);
     }
     session.pending_account_id = read_id(object, "pending_account_id");
+    session.pending_expires_at = read_id(object, "pending_expires_at");
     return session;
   });
 }

@@ -55,20 +55,30 @@ bool Session::handle(std::string_view text, Reply reply, std::any transport) {
   if (m_closed) {
     return false;
   }
+  // Checked before parsing: the parser recurses once per level.
+  if (nests_deeper_than(text, k_max_nesting)) {
+    reply(dump_message(make_error(
+        nullptr,
+        RpcError(error_code::k_parse_error,
+                 fmt::format("Parse error: nesting deeper than {} levels", k_max_nesting)))));
+    return true;
+  }
+  Json message = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (message.is_discarded()) {
+    reply(dump_message(make_error(nullptr, RpcError(error_code::k_parse_error, "Parse error"))));
+    return true;
+  }
+  return handle_parsed(std::move(message), std::move(reply), std::move(transport));
+}
+
+bool Session::handle_parsed(Json message, Reply reply, std::any transport) {
+  if (m_closed) {
+    return false;
+  }
   auto answer = [&](const Json& id, const RpcError& error) {
     reply(dump_message(make_error(id, error)));
     return true;
   };
-
-  if (nests_deeper_than(text, k_max_nesting)) {
-    return answer(nullptr, RpcError(error_code::k_parse_error,
-                                    fmt::format("Parse error: nesting deeper than {} levels",
-                                                k_max_nesting)));
-  }
-  Json message = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (message.is_discarded()) {
-    return answer(nullptr, RpcError(error_code::k_parse_error, "Parse error"));
-  }
   // Batches were dropped from MCP in 2025-06-18; one answer for the whole array.
   if (message.is_array()) {
     return answer(nullptr, invalid_request("batches are not supported"));

@@ -10,7 +10,9 @@
 #include <common/text.hpp>
 #include <gatekit/web/app.hpp>
 #include <tixhub/db/open.hpp>
+#include <tixhub/web/instance.hpp>
 #include <tixhub/web/instances.hpp>
+#include <tixhub/web/mcp.hpp>
 
 namespace tixhub::web {
 
@@ -46,9 +48,8 @@ gweb::session::SessionSigner load_signer() {
 }
 
 gweb::Handler build_router(std::shared_ptr<const gweb::AppState> state) {
-  // The MCP endpoint (behind its bearer check) and the instance page are mounted here.
-  gweb::Router protected_routes;
-  gweb::Router extra;
+  gweb::Router protected_routes = mcp_routes(state, mcp_options(state->config));
+  gweb::Router extra = instance::routes(state);
   return gweb::build_router(std::move(state), std::move(protected_routes), std::move(extra));
 }
 

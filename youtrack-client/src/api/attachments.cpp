@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 #include <common/text.hpp>
+#include <common/unique_fd.hpp>
 #include <youtrack_client/api/core.hpp>
 
 #include "api/request.hpp"
@@ -41,29 +42,13 @@ std::optional<std::string> file_name_of(std::string_view path) {
   return std::string(name);
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  ~Fd() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
 // Whole contents of a regular file, or the reason it cannot be read.
 std::string read_regular_file(const std::string& shown) {
   auto fail = [&](std::string_view reason) -> std::string {
     invalid("read {}: {}", shown, reason);
   };
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
-  Fd fd(::open(shown.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  common::UniqueFd fd(::open(shown.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     return fail(std::strerror(errno));
   }

@@ -55,9 +55,19 @@ struct Setting {
 // UNIQUE constraint error.
 Account create_account(const Pool& pool, std::string_view email, std::string_view password_hash,
                        bool is_admin);
+// The account the configured administrator email signs up: an administrator only while no
+// administrator exists, decided inside the insert so two sign-ups cannot both become one.
+// Fails like create_account.
+Account create_bootstrap_account(const Pool& pool, std::string_view email,
+                                 std::string_view password_hash);
 std::optional<Account> get_account_by_id(const Pool& pool, std::int64_t id);
 std::optional<Account> get_account_by_email(const Pool& pool, std::string_view email);
 void update_password(const Pool& pool, std::int64_t account_id, std::string_view password_hash);
+// One transaction: the new hash, every live access and refresh token revoked and the session
+// epoch raised by one, so every other browser is signed out. The new epoch, or nothing when
+// the account is gone.
+std::optional<std::int64_t> change_password(const Pool& pool, std::int64_t account_id,
+                                            std::string_view password_hash);
 // Whether a row went; its codes, tokens and dependent rows go with it.
 bool delete_account(const Pool& pool, std::int64_t account_id);
 void set_account_status(const Pool& pool, std::int64_t account_id, std::string_view status);
@@ -67,6 +77,16 @@ void set_account_status(const Pool& pool, std::int64_t account_id, std::string_v
 void set_totp_secret(const Pool& pool, std::int64_t account_id, const Blob& sealed_secret);
 // Enrolled now, with the confirming code's step recorded so that code cannot be replayed.
 void complete_totp_enrolment(const Pool& pool, std::int64_t account_id, std::int64_t step);
+// As complete_totp_enrolment, but only while the staged secret is still `staged_secret` and
+// the step is above the last one spent: false when another request staged a new secret or
+// spent this step first.
+bool complete_staged_totp_enrolment(const Pool& pool, std::int64_t account_id,
+                                    const Blob& staged_secret, std::int64_t step);
+// Re-enrolment of an enrolled account: the new sealed secret replaces the old one, enrolled
+// now, with the confirming step spent. Only while the factor is on and the step is above the
+// last one spent.
+bool replace_totp_enrolment(const Pool& pool, std::int64_t account_id, const Blob& sealed_secret,
+                            std::int64_t step);
 // The claim on a time step: changes the row (true) only when the stored step is NULL or
 // smaller, so of two requests with one code at most one succeeds.
 bool record_totp_step(const Pool& pool, std::int64_t account_id, std::int64_t step);
@@ -76,6 +96,10 @@ void replace_recovery_codes(const Pool& pool, std::int64_t account_id,
                             const std::vector<std::string>& code_hashes);
 // Spends an unused code of this account; true when exactly one row changed.
 bool redeem_recovery_code(const Pool& pool, std::int64_t account_id, std::string_view code_hash);
+// The hashes of the account's unused codes, so a typed code can be compared with each in
+// constant time before one is spent.
+std::vector<std::string> list_unused_recovery_code_hashes(const Pool& pool,
+                                                          std::int64_t account_id);
 std::int64_t count_unused_recovery_codes(const Pool& pool, std::int64_t account_id);
 // One transaction: TOTP secret, enrolment and last step cleared, every recovery code deleted.
 void reset_totp(const Pool& pool, std::int64_t account_id);

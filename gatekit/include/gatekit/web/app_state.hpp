@@ -1,6 +1,7 @@
 #pragma once
 // What every handler and layer of the service shares: built once at start-up, never changed
-// afterwards (so it needs no lock), released when the last holder lets go.
+// afterwards (so it needs no lock; the attempt limiter and the hashing pool lock inside),
+// released when the last holder lets go.
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,8 @@
 
 #include <gatekit/crypto.hpp>
 #include <gatekit/db/pool.hpp>
+#include <gatekit/password_pool.hpp>
+#include <gatekit/web/attempts.hpp>
 #include <gatekit/web/config.hpp>
 #include <gatekit/web/session.hpp>
 
@@ -36,6 +39,9 @@ struct AppState {
   HttpConfig config;
   session::SessionSigner signer;
   std::shared_ptr<const UpstreamDirectory> upstream;
+  // The sign-in protections every request shares; both are safe to use from any thread.
+  std::shared_ptr<AttemptLimiter> attempts = std::make_shared<AttemptLimiter>();
+  std::shared_ptr<password::HashingPool> hashing = std::make_shared<password::HashingPool>();
 };
 
 }  // namespace gatekit::web

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/address.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -47,6 +48,8 @@ struct Request {
   Extensions extensions;
   // The body was longer than the connection keeps (k_body_limit); `message` holds none of it.
   bool body_too_large = false;
+  // The address of the connection's other end; nothing for requests made in process.
+  std::optional<boost::asio::ip::address> peer;
 
   http::verb method() const { return message.method(); }
   // The request target up to its "?".

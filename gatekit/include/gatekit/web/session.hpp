@@ -39,6 +39,11 @@ class SessionSigner {
   // mismatch".
   crypto::Bytes verify(std::string_view value) const;
 
+  // base64url(HMAC-SHA256(key, purpose NUL data)): a value only this service can make, for
+  // tying a form or a page to one browser session. The purpose keeps each use apart from the
+  // others and from cookie signatures (whose payloads are JSON objects).
+  std::string tag(std::string_view purpose, std::string_view data) const;
+
  private:
   crypto::SecretBytes m_key;
 };
@@ -52,6 +57,8 @@ struct BrowserSession {
   std::int64_t session_epoch = 0;
   // The account that passed its password and still owes its second factor.
   std::optional<std::int64_t> pending_account_id;
+  // Unix seconds after which the pending second-factor step is no longer offered.
+  std::optional<std::int64_t> pending_expires_at;
 
   friend bool operator==(const BrowserSession&, const BrowserSession&) = default;
 

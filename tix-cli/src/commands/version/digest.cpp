@@ -3,13 +3,12 @@
 #include <openssl/evp.h>
 
 #include <common/error.hpp>
-
-#include "commands/version/text.hpp"
+#include <common/text.hpp>
 
 namespace tix::commands::version::update {
 
 std::optional<std::string> first_hex_64(std::string_view input) {
-  std::string token(text::first_token(input));
+  std::string token(common::text::first_token(input));
   if (token.size() != 64) {
     return std::nullopt;
   }
@@ -26,7 +25,7 @@ std::optional<std::string> first_hex_64(std::string_view input) {
 
 std::optional<std::string> parse_sha256_sidecar(std::string_view input) {
   if (auto eq = input.rfind('='); eq != std::string_view::npos) {
-    if (auto digest = first_hex_64(text::trim(input.substr(eq + 1)))) {
+    if (auto digest = first_hex_64(common::text::trim(input.substr(eq + 1)))) {
       return digest;
     }
   }
@@ -36,7 +35,7 @@ std::optional<std::string> parse_sha256_sidecar(std::string_view input) {
     if (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
-    if (auto digest = first_hex_64(text::trim(line))) {
+    if (auto digest = first_hex_64(common::text::trim(line))) {
       return digest;
     }
     if (nl == std::string_view::npos) {

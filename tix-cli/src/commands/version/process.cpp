@@ -10,35 +10,14 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-
 #include <common/error.hpp>
+#include <common/unique_fd.hpp>
 
 extern char** environ;
 
 namespace tix::commands::version {
 
-namespace {
-
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : m_fd(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return m_fd; }
-  void reset() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-      m_fd = -1;
-    }
-  }
-
- private:
-  int m_fd = -1;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 bool ProcessResult::success() const {
   return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
@@ -68,13 +47,13 @@ ProcessResult run_process(const std::filesystem::path& program,
   if (::pipe2(out_fds, O_CLOEXEC) != 0) {
     common::fail("pipe: {}", std::strerror(errno));
   }
-  Fd out_read(out_fds[0]);
-  Fd out_write(out_fds[1]);
+  common::UniqueFd out_read(out_fds[0]);
+  common::UniqueFd out_write(out_fds[1]);
   if (::pipe2(err_fds, O_CLOEXEC) != 0) {
     common::fail("pipe: {}", std::strerror(errno));
   }
-  Fd err_read(err_fds[0]);
-  Fd err_write(err_fds[1]);
+  common::UniqueFd err_read(err_fds[0]);
+  common::UniqueFd err_write(err_fds[1]);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -120,7 +99,7 @@ ProcessResult run_process(const std::filesystem::path& program,
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<size_t>(n));
       } else if (n == 0 || errno != EINTR) {
-        fds[i].fd = -1;  // end of output (the Fd closes it)
+        fds[i].fd = -1;  // end of output (its UniqueFd closes it)
         --open_count;
       }
     }

@@ -4,11 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include <common/error.hpp>
+#include <common/text.hpp>
 #include <common/url.hpp>
 #include <tix/build_info.hpp>
 #include <tix/http_plain.hpp>
-
-#include "commands/version/text.hpp"
 
 namespace tix::commands::version {
 
@@ -44,7 +43,7 @@ SemVer running_version() {
 
 std::string resolve_base(const std::optional<std::string>& url) {
   if (url) {
-    auto trimmed = text::trim(*url);
+    auto trimmed = common::text::trim(*url);
     if (!trimmed.empty()) {
       return std::string(trimmed);
     }

@@ -15,6 +15,7 @@
 
 #include <common/error.hpp>
 #include <common/log.hpp>
+#include <common/text.hpp>
 #include <common/url.hpp>
 #include <tix/build_info.hpp>
 #include <tix/http_plain.hpp>
@@ -22,20 +23,12 @@
 #include "commands/version/executable.hpp"
 #include "commands/version/grammar.hpp"
 #include "commands/version/process.hpp"
-#include "commands/version/text.hpp"
 
 namespace tix::commands::version::update {
 
 namespace {
 
 constexpr std::string_view k_log_target = "tix::commands::version";
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 bool is_loopback_host(const boost::urls::url_view& url) {
   switch (url.host_type()) {
@@ -44,7 +37,7 @@ bool is_loopback_host(const boost::urls::url_view& url) {
     case boost::urls::host_type::ipv6:
       return url.host_ipv6_address().is_loopback();
     case boost::urls::host_type::name:
-      return iequals(url.host_name(), "localhost");
+      return common::text::ascii_iequals(url.host_name(), "localhost");
     default:
       return false;
   }
@@ -250,7 +243,7 @@ void verify_checksum(const std::string& asset_url, std::string_view bytes) {
   auto expected = parse_sha256_sidecar(response.body);
   if (!expected) {
     common::fail("sidecar at {} did not contain a SHA-256 digest: {}", sidecar_url,
-                 text::trim(response.body));
+                 common::text::trim(response.body));
   }
   std::string actual = sha256_hex(bytes);
   if (actual != *expected) {
@@ -265,8 +258,8 @@ void verify_checksum(const std::string& asset_url, std::string_view bytes) {
 std::string verify_installed_binary(const std::filesystem::path& binary) {
   auto result = common::with_context(fmt::format("spawn {} --version", binary.string()),
                                      [&] { return run_process(binary, {"--version"}); });
-  std::string out(text::trim(text::utf8_lossy(result.out)));
-  std::string err(text::trim(text::utf8_lossy(result.err)));
+  std::string out(common::text::trim(common::text::utf8_lossy(result.out)));
+  std::string err(common::text::trim(common::text::utf8_lossy(result.err)));
   if (!result.success()) {
     common::fail("{} --version exited with {}: {}", binary.string(), result.status_text(),
                  err.empty() ? "no stderr" : err);
@@ -279,8 +272,8 @@ std::string verify_installed_binary(const std::filesystem::path& binary) {
 
 std::string format_update_result(const std::filesystem::path& path, std::string_view old_banner,
                                  std::string_view new_banner) {
-  auto old_word = text::first_token(old_banner);
-  auto new_word = text::first_token(new_banner);
+  auto old_word = common::text::first_token(old_banner);
+  auto new_word = common::text::first_token(new_banner);
   if (!old_word.empty() && !new_word.empty() && old_word != new_word) {
     return fmt::format("Updated {} {} -> {}", path.string(), old_word, new_word);
   }

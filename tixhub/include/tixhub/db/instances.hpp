@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include <gatekit/db/connection.hpp>
 #include <gatekit/db/pool.hpp>
@@ -26,5 +28,20 @@ struct YouTrackInstance {
 // instance" (account_id, found).
 std::optional<YouTrackInstance> get_youtrack_instance(const gatekit::db::Pool& pool,
                                                       std::int64_t account_id);
+
+// Inserts the account's row or replaces its values, keeping created_at; either way updated_at
+// is now and verified_at NULL. Context "storing youtrack instance"; INFO "db: stored youtrack
+// instance" (account_id, base_url).
+void upsert_youtrack_instance(const gatekit::db::Pool& pool, std::int64_t account_id,
+                              std::string_view base_url, std::span<const std::uint8_t> token_enc,
+                              const std::optional<std::string>& label);
+
+// Stamps verified_at with now; no row is no error. Context "marking youtrack instance
+// verified"; DEBUG "db: marked youtrack instance verified" (account_id).
+void mark_youtrack_instance_verified(const gatekit::db::Pool& pool, std::int64_t account_id);
+
+// No row is no error. Context "deleting youtrack instance"; INFO "db: delete youtrack instance"
+// (account_id, deleted).
+void delete_youtrack_instance(const gatekit::db::Pool& pool, std::int64_t account_id);
 
 }  // namespace tixhub::db

@@ -41,6 +41,8 @@ class Session {
   // now or later; false for notifications, client responses and messages after close().
   // Messages must be handed in one at a time, in the order they arrived.
   bool handle(std::string_view text, Reply reply, std::any transport = {});
+  // The same for a message its transport has parsed already.
+  bool handle_parsed(Json message, Reply reply, std::any transport = {});
 
   // True once an `initialize` request has succeeded, from just before its answer is handed to
   // the reply. Lock-free, so a signal handler may ask.

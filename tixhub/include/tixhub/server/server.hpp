@@ -36,6 +36,7 @@ extern const std::string_view k_instructions;
 class ClientSource {
  public:
   class Single;
+  class PerAccount;  // tixhub/server/per_account.hpp
 
   virtual ~ClientSource() = default;
 

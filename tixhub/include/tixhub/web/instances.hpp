@@ -1,7 +1,11 @@
 #pragma once
 // What the generic web service learns about each account's YouTrack instance.
 
+#include <cstdint>
+#include <memory>
+
 #include <gatekit/web/app_state.hpp>
+#include <youtrack_client/client.hpp>
 
 namespace tixhub::web {
 
@@ -17,5 +21,12 @@ class YouTrackInstances final : public gatekit::web::UpstreamDirectory {
   std::string settings_path() const override;
   std::string not_configured_message(std::string_view settings_url) const override;
 };
+
+// A new REST client for the account's stored instance, read afresh at every call. Fails with
+// "fetching youtrack instance", the directory's not-configured text (naming the instance page's
+// public URL) when the account has none, the cipher's errors, or "the stored YouTrack token is
+// not valid UTF-8". Blocks on the database: call it off the I/O threads.
+youtrack_client::client::Client client_for_account(const gatekit::web::AppState& state,
+                                                   std::int64_t account_id);
 
 }  // namespace tixhub::web

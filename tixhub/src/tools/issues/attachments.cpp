@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 #include <common/error.hpp>
+#include <common/unique_fd.hpp>
 #include <tixhub/server/tool.hpp>
 #include <youtrack_client/api/attachments.hpp>
 
@@ -161,22 +162,6 @@ std::string exceeds(std::string_view what, std::uint64_t size) {
                      k_max_upload_bytes);
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  ~Fd() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
 // A regular file of at most the upload limit, under its last path component. Oversized files
 // are argument errors; a file that cannot be read fails as the upload's own read does. Reading
 // stops one byte past the limit, so neither a file that grows nor one whose metadata hides its
@@ -195,7 +180,7 @@ youtrack_client::client::MultipartFile read_upload_file(const std::string& path)
   }
   auto unreadable = [&](std::string_view reason) { common::fail("read {}: {}", path, reason); };
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
-  const Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const common::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     unreadable(std::strerror(errno));
   }
