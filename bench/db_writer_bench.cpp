@@ -6,7 +6,10 @@
 //   db_writer_bench check URL ACKED         reopens it, checks the migration ledger and SQLite's
 //       integrity check, and looks up every email of the file ACKED (the printed lines of the
 //       killed writers; a torn last line is ignored). Prints one JSON line of figures; exits 1
-//       when anything is lost or broken.
+//       when anything is lost or broken;
+//   db_writer_bench seed URL YOUTRACK_URL MASTER_KEY   creates the database with one account, its
+//       YouTrack instance (token sealed with MASTER_KEY) and a live access token, which it prints:
+//       what the HTTP runs need to call /mcp.
 
 #include <sqlite3.h>
 
@@ -25,8 +28,12 @@
 #include <nlohmann/json.hpp>
 
 #include <common/error.hpp>
+#include <gatekit/crypto.hpp>
 #include <gatekit/db/accounts.hpp>
+#include <gatekit/db/oauth.hpp>
 #include <gatekit/db/pool.hpp>
+#include <gatekit/db/values.hpp>
+#include <tixhub/db/instances.hpp>
 #include <tixhub/db/open.hpp>
 
 namespace {
@@ -125,6 +132,21 @@ int check(const std::string& url, const std::string& acked_path) {
   return lost == 0 && failed_migrations == 0 && integrity == "ok" ? 0 : 1;
 }
 
+int seed(const std::string& url, const std::string& youtrack_url, const std::string& key) {
+  const gatekit::db::Pool pool = tixhub::db::open_pool(url);
+  const auto account = gatekit::db::create_account(pool, "load@example.com", "x", false);
+  gatekit::db::insert_oauth_client(pool, "load", std::nullopt, R"(["http://localhost/cb"])",
+                                   std::nullopt, std::nullopt);
+  const std::string token = gatekit::crypto::generate_token();
+  gatekit::db::insert_access_token(pool, gatekit::crypto::sha256_hex(token), "load", account.id,
+                                   std::nullopt, gatekit::db::now_unix() + 24 * 3600);
+  const gatekit::crypto::Crypto crypto(gatekit::crypto::decode_master_key(key).view());
+  tixhub::db::upsert_youtrack_instance(pool, account.id, youtrack_url, crypto.encrypt("perm:load"),
+                                       std::nullopt);
+  std::cout << token << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,10 +158,15 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[0] == "check") {
       return check(args[1], args[2]);
     }
+    if (args.size() == 4 && args[0] == "seed") {
+      return seed(args[1], args[2], args[3]);
+    }
   } catch (const common::Error& e) {
     std::cerr << common::render_error(e) << "\n";
     return 1;
   }
-  std::cerr << "usage: db_writer_bench write URL TAG THREADS | check URL ACKED\n";
+  std::cerr
+      << "usage: db_writer_bench write URL TAG THREADS | check URL ACKED | seed URL YOUTRACK_URL "
+         "MASTER_KEY\n";
   return 2;
 }

@@ -367,37 +367,211 @@ async function freePort() {
   });
 }
 
-async function runHttp() {
-  console.log("\nMCP over HTTP (tix mcp serve)");
-  const port = await freePort();
+const k_master_key = "AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA=";
+
+// `tix mcp serve` on a seeded database (one account with its instance on `youtrackUrl`) and the
+// account's access token, or a reason to skip.
+async function startServe(youtrackUrl) {
+  if (!writerBin) return { skip: "no db_writer_bench to seed the database (cmake --build build --target db_writer_bench)" };
   const dir = mkdtempSync(join(scratch, "serve-"));
-  const key = Buffer.alloc(32, 7).toString("base64");
-  const child = spawn(tixBin, ["mcp", "serve"], {
+  const database = `sqlite://${join(dir, "tixhub.db")}`;
+  const seeded = spawnSync(writerBin, ["seed", database, youtrackUrl, k_master_key], { encoding: "utf8" });
+  if (seeded.status !== 0) return { skip: `seeding failed: ${seeded.stderr.trim()}` };
+  const token = seeded.stdout.trim();
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const child = spawn(tixBin, ["mcp", "serve", "--bind-addr", `127.0.0.1:${port}`, "--public-base-url", base, "--database-url", database], {
     stdio: ["ignore", "ignore", "ignore"],
-    env: {
-      ...process.env,
-      TIXHUB_BIND_ADDR: `127.0.0.1:${port}`,
-      TIXHUB_PUBLIC_BASE_URL: `http://127.0.0.1:${port}/`,
-      TIXHUB_DATABASE_URL: `sqlite://${join(dir, "tixhub.db")}`,
-      TIXHUB_MASTER_KEY: key,
-      TIXHUB_SESSION_KEY: key,
-    },
+    env: { ...process.env, TIXHUB_MASTER_KEY: k_master_key, TIXHUB_SESSION_KEY: k_master_key },
   });
+  const exited = new Promise((r) => child.once("exit", (code, signal) => r({ code, signal })));
   let status = 0;
   for (let i = 0; i < 100 && status === 0; i++) {
     await sleep(100);
     try {
-      status = (await fetch(`http://127.0.0.1:${port}/mcp`, { method: "POST", body: "{}" })).status;
+      status = (await fetch(`${base}/mcp`, { method: "POST", body: "{}" })).status;
     } catch {}
   }
-  child.kill("SIGTERM");
   if (status === 0) {
-    console.log("  skipped: tix mcp serve did not start");
-  } else if (status === 404) {
-    console.log("  skipped: this build of tix mcp serve has no /mcp endpoint yet (POST /mcp answers 404)");
-  } else {
-    console.log(`  skipped: /mcp answers ${status}; the HTTP run needs an account, an instance and an access token minted in the database, which this script does not do yet`);
+    child.kill("SIGTERM");
+    return { skip: "tix mcp serve did not start" };
   }
+  if (status === 404) {
+    child.kill("SIGTERM");
+    return { skip: "this build of tix mcp serve has no /mcp endpoint (POST /mcp answers 404)" };
+  }
+  return { base, token, child, exited };
+}
+
+// One MCP session over streamable HTTP: a session id from initialize, then one POST per message.
+class HttpSession {
+  constructor(base, token) {
+    this.base = base;
+    this.token = token;
+    this.session = undefined;
+    this.nextId = 1;
+    this.broken = 0; // answers whose body was not one whole JSON-RPC message
+  }
+
+  async post(body) {
+    const headers = {
+      "Content-Type": "application/json",
+      Accept: "application/json, text/event-stream",
+      Authorization: `Bearer ${this.token}`,
+    };
+    if (this.session) {
+      headers["Mcp-Session-Id"] = this.session;
+      headers["MCP-Protocol-Version"] = "2025-06-18";
+    }
+    const response = await fetch(`${this.base}/mcp`, { method: "POST", headers, body: JSON.stringify(body) });
+    let text;
+    try {
+      text = await response.text();
+    } catch (e) {
+      // Status and headers came, the body did not: a half-written answer.
+      e.cut = true;
+      throw e;
+    }
+    if (body.id === undefined) return { response };
+    let message;
+    const type = response.headers.get("content-type") ?? "";
+    try {
+      const json = type.startsWith("text/event-stream")
+        ? text.split("\n").filter((l) => l.startsWith("data:")).map((l) => l.slice(5).trim()).pop()
+        : text;
+      if (json === undefined) {
+        // An event stream that ended, whole, without the answer: the call was dropped.
+        return { response, message: { dropped: true } };
+      }
+      message = JSON.parse(json);
+    } catch {
+      this.broken++;
+      HttpSession.brokenSample ??= `HTTP ${response.status} ${type}: ${JSON.stringify(text.slice(0, 160))}`;
+      message = { error: { message: `HTTP ${response.status}: ${text.slice(0, 200)}` } };
+    }
+    return { response, message };
+  }
+
+  async request(method, params) {
+    const started = now();
+    const { response, message } = await this.post({ jsonrpc: "2.0", id: this.nextId++, method, params });
+    return { response, message, ms: now() - started };
+  }
+
+  async initialize() {
+    const { response, message } = await this.request("initialize", {
+      protocolVersion: "2025-06-18",
+      capabilities: {},
+      clientInfo: { name: "robustness", version: "1" },
+    });
+    if (!message.result) throw new Error(`initialize failed: ${JSON.stringify(message)}`);
+    this.session = response.headers.get("mcp-session-id");
+    await this.post({ jsonrpc: "2.0", method: "notifications/initialized" });
+  }
+
+  call(name, args = {}) {
+    return this.request("tools/call", { name, arguments: args });
+  }
+
+  close() {
+    return fetch(`${this.base}/mcp`, {
+      method: "DELETE",
+      headers: { Authorization: `Bearer ${this.token}`, "Mcp-Session-Id": this.session },
+    }).then((r) => r.status, () => 0);
+  }
+}
+
+async function runHttp() {
+  console.log(`\nMCP over HTTP (tix mcp serve): ${sessionCount} concurrent sessions x ${callCount} calls, one account`);
+  const fake = await startFake([
+    route("/api/config", [{ status: 200, body: k_config }]),
+    route("/api/issues/SLOW-1", [{ status: 200, body: k_issue, delay_ms: 10000 }]),
+    route("/api/issues/RESET-1", [{ mode: "close_without_answer" }]),
+  ]);
+  const served = await startServe(fake.url);
+  if (served.skip) {
+    console.log(`  skipped: ${served.skip}`);
+    fake.stop();
+    return;
+  }
+  const pid = served.child.pid;
+  const rssIdle = rssKb(pid);
+  const sessions = Array.from({ length: sessionCount }, () => new HttpSession(served.base, served.token));
+  const t0 = now();
+  await Promise.all(sessions.map((s) => s.initialize()));
+  figure("all handshakes done", ms(now() - t0));
+  const rssOpen = rssKb(pid);
+  const rounds = [];
+  const rss = [];
+  for (let r = 0; r < 3; r++) {
+    const t = now();
+    const results = await Promise.all(sessions.map((s) => sequentialCalls(s, callCount, "get_server_version")));
+    rounds.push({ wall: now() - t, latencies: results.flatMap((x) => x.latencies), errors: results.reduce((a, x) => a + x.errors, 0) });
+    rss.push(rssKb(pid));
+  }
+  const all = rounds.flatMap((r) => r.latencies);
+  figure("calls answered (3 rounds) / errors", `${all.length} / ${rounds.reduce((a, r) => a + r.errors, 0)}`);
+  figure("broken answers", `${sessions.reduce((a, s) => a + s.broken, 0)}`);
+  figure("round 1: wall time / calls per second", `${ms(rounds[0].wall)} / ${(sessionCount * callCount / (rounds[0].wall / 1000)).toFixed(0)}`);
+  figure("call latency p50 / p99 / max", `${ms(percentile(all, 50))} / ${ms(percentile(all, 99))} / ${ms(Math.max(...all))}`);
+  figure("server RSS idle / sessions open", `${mb(rssIdle)} / ${mb(rssOpen)}`);
+  figure("server RSS after round 1 / 2 / 3", rss.map(mb).join(" / "));
+
+  // Faults: a quarter of the sessions start a 10 s call and a reset call, all keep calling.
+  const faulty = Math.max(1, Math.floor(sessionCount / 4));
+  const slow = [];
+  const reset = [];
+  const results = await Promise.all(
+    sessions.map(async (s, i) => {
+      if (i < faulty) {
+        slow.push(s.call("get_issue", { issue_id: "SLOW-1" }));
+        reset.push(s.call("get_issue", { issue_id: "RESET-1" }));
+      }
+      return sequentialCalls(s, callCount, "get_server_version");
+    }),
+  );
+  const show = (label, rs) => {
+    const l = rs.flatMap((r) => r.latencies);
+    figure(`${label}: calls / errors`, `${l.length} / ${rs.reduce((a, r) => a + r.errors, 0)}`);
+    figure(`${label}: latency p50 / p99 / max`, `${ms(percentile(l, 50))} / ${ms(percentile(l, 99))} / ${ms(Math.max(...l))}`);
+  };
+  show(`faults: ${faulty} sessions with faulty calls in flight`, results.slice(0, faulty));
+  show("faults: other sessions", results.slice(faulty));
+  const slowDone = await Promise.all(slow);
+  const resetDone = await Promise.all(reset);
+  const outcome = (answers) => `${answers.filter((a) => !isError(a.message)).length} ok, ${answers.filter((a) => isError(a.message)).length} errors, ${ms(percentile(answers.map((a) => a.ms), 50))} median`;
+  figure("faults: the 10 s calls", outcome(slowDone));
+  figure("faults: the reset calls", outcome(resetDone));
+
+  const closed = await Promise.all(sessions.map((s) => s.close()));
+  await sleep(500);
+  figure("sessions closed (DELETE) / server RSS after", `${JSON.stringify(countBy(closed))} / ${mb(rssKb(pid))}`);
+
+  // SIGTERM with calls in flight: each answer arrives whole or the request fails; none is cut.
+  const busy = Array.from({ length: Math.min(sessionCount, 100) }, () => new HttpSession(served.base, served.token));
+  await Promise.all(busy.map((s) => s.initialize()));
+  let whole = 0;
+  let refused = 0;
+  let cut = 0;
+  let dropped = 0;
+  const inflight = busy.flatMap((s) =>
+    Array.from({ length: 10 }, () =>
+      s.call("get_issue", { issue_id: "SLOW-1" }).then(
+        (a) => (a.message.dropped ? dropped++ : whole++),
+        (e) => (e.cut ? cut++ : refused++),
+      ),
+    ),
+  );
+  await sleep(1000);
+  const t = now();
+  served.child.kill("SIGTERM");
+  const exit = await served.exited;
+  const stopMs = now() - t;
+  await Promise.allSettled(inflight);
+  figure(`SIGTERM with ${busy.length * 10} calls in flight: time to exit`, `${ms(stopMs)} (${exit.signal ? `signal ${exit.signal}` : `status ${exit.code}`})`);
+  figure("  answered / stream ended without answer / refused / cut mid-body", `${whole} / ${dropped} / ${refused} / ${cut}`);
+  figure("  broken answers", `${busy.reduce((a, s) => a + s.broken, 0)}${HttpSession.brokenSample ? `, e.g. ${HttpSession.brokenSample}` : ""}`);
+  fake.stop();
 }
 
 // ---------------------------------------------------------------------------------------------
