@@ -2,7 +2,8 @@
 // Load and fault runs of both servers; prints figures, checks nothing into CI. See README.md.
 //
 //   node bench/robustness.mjs [--tix PATH] [--fake PATH] [--writer PATH] [--sessions N]
-//                             [--calls N] [--kills N] [--only load,faults,sigterm,http,db]
+//                             [--calls N] [--kills N] [--rounds N (HTTP)]
+//                             [--only load,faults,sigterm,http,db]
 //
 // PATH defaults: $TIX_BIN, else build/tix, else build-test/tix; $FAKE_YOUTRACK, else
 // build-test/fake_youtrack; build/bench/db_writer_bench, else build-test/bench/db_writer_bench.
@@ -34,6 +35,7 @@ const writerBin = option(
 const sessionCount = Number(option("sessions", 200));
 const callCount = Number(option("calls", 50));
 const killRounds = Number(option("kills", 20));
+const httpRounds = Number(option("rounds", 3));
 const only = option("only", "load,faults,sigterm,http,db").split(",");
 
 const scratch = mkdtempSync(join(tmpdir(), "tix-robustness-"));
@@ -503,19 +505,19 @@ async function runHttp() {
   const rssOpen = rssKb(pid);
   const rounds = [];
   const rss = [];
-  for (let r = 0; r < 3; r++) {
+  for (let r = 0; r < httpRounds; r++) {
     const t = now();
     const results = await Promise.all(sessions.map((s) => sequentialCalls(s, callCount, "get_server_version")));
     rounds.push({ wall: now() - t, latencies: results.flatMap((x) => x.latencies), errors: results.reduce((a, x) => a + x.errors, 0) });
     rss.push(rssKb(pid));
   }
   const all = rounds.flatMap((r) => r.latencies);
-  figure("calls answered (3 rounds) / errors", `${all.length} / ${rounds.reduce((a, r) => a + r.errors, 0)}`);
+  figure(`calls answered (${httpRounds} rounds) / errors`, `${all.length} / ${rounds.reduce((a, r) => a + r.errors, 0)}`);
   figure("broken answers", `${sessions.reduce((a, s) => a + s.broken, 0)}`);
   figure("round 1: wall time / calls per second", `${ms(rounds[0].wall)} / ${(sessionCount * callCount / (rounds[0].wall / 1000)).toFixed(0)}`);
   figure("call latency p50 / p99 / max", `${ms(percentile(all, 50))} / ${ms(percentile(all, 99))} / ${ms(Math.max(...all))}`);
   figure("server RSS idle / sessions open", `${mb(rssIdle)} / ${mb(rssOpen)}`);
-  figure("server RSS after round 1 / 2 / 3", rss.map(mb).join(" / "));
+  figure(`server RSS after rounds 1 to ${httpRounds}`, rss.map(mb).join(" / "));
 
   // Faults: a quarter of the sessions start a 10 s call and a reset call, all keep calling.
   const faulty = Math.max(1, Math.floor(sessionCount / 4));
