@@ -273,7 +273,26 @@ INSTANTIATE_TEST_SUITE_P(
         // A fence with a blank after it is YAML's own document marker.
         RefusalCase{"blank_after_fence_is_not_one",
                     "---\nid: x\n--- \n---\n\nbody",
-                    {"parse YAML frontmatter", "more than one YAML document"}}),
+                    {"parse YAML frontmatter", "more than one YAML document"}},
+        RefusalCase{"three_documents",
+                    "---\nid: x\n--- \na: 1\n--- \nb: 2\n---\n",
+                    {"parse YAML frontmatter", "more than one YAML document at line 4"}},
+        // Once, each of these kept the reader busy forever.
+        RefusalCase{"comma_alone",
+                    "---\n,\n---\n",
+                    {"parse YAML frontmatter", "unexpected `,` outside a flow collection"}},
+        RefusalCase{"comma_after_mapping_line",
+                    "---\n,id: 1:-2updated\nid_read: \"\"\n---\n\nBody",
+                    {"parse YAML frontmatter", "unexpected `,` outside a flow collection"}},
+        RefusalCase{"comma_after_sequence",
+                    "---\n- a\n,\n---\n",
+                    {"parse YAML frontmatter", "unexpected `,` outside a flow collection at line 3 column 1"}},
+        RefusalCase{"comma_after_flow_mapping",
+                    "---\n{id: x}\n,\n---\n",
+                    {"parse YAML frontmatter", "unexpected `,`"}},
+        RefusalCase{"comma_after_anchor",
+                    "---\n&a ,\n---\n",
+                    {"parse YAML frontmatter", "unexpected `,`"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ArticleFrontmatterRead, IntegerLimitsOfUpdated) {

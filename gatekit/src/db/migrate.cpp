@@ -113,7 +113,9 @@ void migrate(const Pool& pool, std::vector<Migration> migrations) {
         });
     return std::map<std::int64_t, Blob>(rows.begin(), rows.end());
   });
-  for (const auto& [version, checksum] : applied) {
+  for (const auto& entry : applied) {
+    // A named copy, not a structured binding: clang before 16 cannot capture bindings.
+    const std::int64_t version = entry.first;
     bool shipped = std::any_of(migrations.begin(), migrations.end(),
                                [&](const Migration& m) { return m.version == version; });
     if (!shipped) {

@@ -102,7 +102,10 @@ T read_pairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
   constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
   T out{};
   std::array<bool, count> seen{};
-  for (const auto& [name, value] : pairs) {
+  // Plain references, not a structured binding: clang before 16 cannot capture bindings.
+  for (const auto& pair : pairs) {
+    const std::string& name = pair.first;
+    const std::string& value = pair.second;
     for_each_field(
         [&](const auto& def, std::size_t index) {
           if (def.name != name) {

@@ -1,6 +1,7 @@
 #include <tix/commands/article/frontmatter.hpp>
 
 #include <openssl/evp.h>
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include <array>
@@ -8,6 +9,8 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
@@ -176,21 +179,75 @@ std::vector<std::string> tags_value(const YAML::Node& node, std::string_view sou
   return tags;
 }
 
+// Where the root of each of the first documents begins. yaml-cpp's LoadAll never ends on a `,`
+// outside a flow collection (",", "- a\n,", "[a]\n,"): the parser leaves the token where it is
+// and yields one more empty document for it, forever. So the documents are counted by events,
+// three at most, and a root that does not move means the parser is stuck.
+class DocumentRoots final : public YAML::EventHandler {
+ public:
+  static constexpr std::size_t k_enough = 3;
+  std::vector<YAML::Mark> roots;
+
+  void OnDocumentStart(const YAML::Mark&) override { m_open = true; }
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t) override { root(mark); }
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { root(mark); }
+  void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                const std::string&) override {
+    root(mark);
+  }
+  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                       YAML::EmitterStyle::value) override {
+    root(mark);
+  }
+  void OnSequenceEnd() override {}
+  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
+                  YAML::EmitterStyle::value) override {
+    root(mark);
+  }
+  void OnMapEnd() override {}
+
+ private:
+  void root(const YAML::Mark& mark) {
+    if (m_open) {
+      roots.push_back(mark);
+      m_open = false;
+    }
+  }
+  bool m_open = false;
+};
+
 ArticleFrontmatter parse_yaml(std::string_view yaml) {
-  std::vector<YAML::Node> documents;
+  const std::string text(yaml);
+  YAML::Node first;
+  DocumentRoots documents;
   try {
-    documents = YAML::LoadAll(std::string(yaml));
+    std::istringstream input(text);
+    YAML::Parser parser(input);
+    while (documents.roots.size() < DocumentRoots::k_enough &&
+           parser.HandleNextDocument(documents)) {
+    }
+    if (!documents.roots.empty()) {
+      first = YAML::Load(text);
+    }
   } catch (const YAML::Exception& e) {
     fail_at(e.mark, e.msg);
   }
   ArticleFrontmatter fm;
-  if (documents.empty()) {
+  if (documents.roots.empty()) {
     return fm;
   }
-  if (documents.size() > 1) {
-    fail_at(documents[1].Mark(), "the frontmatter holds more than one YAML document");
+  if (documents.roots.size() > 1) {
+    const auto& roots = documents.roots;
+    const YAML::Mark& at = roots[1];
+    const bool stuck = roots.size() > 2 && roots[2].pos == at.pos;
+    if (stuck && at.pos >= 0 && static_cast<std::size_t>(at.pos) < text.size() &&
+        text[static_cast<std::size_t>(at.pos)] == ',') {
+      fail_at(at, "unexpected `,` outside a flow collection");
+    }
+    fail_at(at, "the frontmatter holds more than one YAML document");
   }
-  const YAML::Node& doc = documents.front();
+  const YAML::Node& doc = first;
   if (doc.IsNull() && null_text(yaml, doc.Mark()).empty()) {
     return fm;  // only blank and comment lines
   }
